@@ -1,0 +1,131 @@
+// The fast row: the kernels on SIMD lanes of doubles, the same pixels as the extended kernels.
+//
+// Why the pixels are the same. Write RN24, RN53, RN64 for rounding to nearest (ties to even) to
+// float, double and x87 extended. Stored values are floats, held exactly in the lanes.
+//
+// - Squares and products of two floats have at most 48 significant bits: exact in double and in
+//   extended. So zr2 = RN24(zr * zr) and zi2 are the same on both (subnormals included), and
+//   2 zr zi + ci is one rounding of the same exact value s on both: d = RN53(s), x = RN64(s).
+// - zr2 - zi2 + cr (Mandelbrot) and zr * zr - zi * zi + cr (Julia) round twice on both; with
+//   S = sum of the two squares, |d - x| <= 2^-52.99 (S + |d|).
+// - For any formula with |d - x| <= E: when d lies nearer to its float RN24(d) than half the
+//   float step minus 2E (the smaller step on the lower side of a power of two), every value
+//   within E of d, x among them, rounds to the same float. TieDistance and the terms 2^-50 S and
+//   2^-26 x TieDistance (folded into its factor) make that test with room for the rounding of
+//   the test itself. A lane that fails it gives its pixel back to the extended kernel; with
+//   these bounds that happens to a handful of pixels per picture, if any.
+// - Mandelbrot escape: zr2 + zi2 of two floats is either >= 8 or at most 8 - 2^-45, so its
+//   double sum compares with 8 as its extended sum does. Julia escape: tr^2 + ti^2 can lie within
+//   2^-51 of 4 (tr = 2, ti tiny), where RN53 and RN64 can fall on different sides; a double sum
+//   within 2^-48 of 4 gives the pixel back.
+// - Values of an iteration that ends the pixel are not used, and are not tested.
+// - All products that feed a sum are exact, so contracting them into FMAs changes nothing, and
+//   every path below computes the same doubles. The rounding mode is set to nearest, without
+//   flushing subnormals, for the duration of a row.
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "fractal/rows.h"
+
+#ifdef __FAST_MATH__
+#error "the fractal kernels need IEEE arithmetic: build without -ffast-math"
+#endif
+
+namespace {
+
+namespace sse2 {
+constexpr int kWidth = 2;
+typedef double VD __attribute__((vector_size(16)));
+typedef float VF __attribute__((vector_size(8)));
+inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
+  return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(m)));
+}
+#include "fractal/lanes.inc"
+}  // namespace sse2
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+constexpr int kWidth = 4;
+typedef double VD __attribute__((vector_size(32)));
+typedef float VF __attribute__((vector_size(16)));
+inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
+  return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
+}
+#include "fractal/lanes.inc"
+}  // namespace avx2
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw")
+namespace avx512 {
+constexpr int kWidth = 8;
+typedef double VD __attribute__((vector_size(64)));
+typedef float VF __attribute__((vector_size(32)));
+inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
+  return _mm512_movepi64_mask(reinterpret_cast<__m512i>(m));
+}
+#include "fractal/lanes.inc"
+}  // namespace avx512
+#pragma GCC pop_options
+
+int FastRow(LaneSet set, const PreparedView& p, uint16_t j, uint8_t* out, uint16_t* redo) {
+  const bool julia = p.view.julia;
+  switch (set) {
+    case LaneSet::kAvx512:
+      return julia ? avx512::JuliaRow(p, j, out, redo) : avx512::MandelbrotRow(p, j, out, redo);
+    case LaneSet::kAvx2:
+      return julia ? avx2::JuliaRow(p, j, out, redo) : avx2::MandelbrotRow(p, j, out, redo);
+    case LaneSet::kSse2:
+      break;
+  }
+  return julia ? sse2::JuliaRow(p, j, out, redo) : sse2::MandelbrotRow(p, j, out, redo);
+}
+
+}  // namespace
+
+bool LaneSetSupported(LaneSet set) {
+  __builtin_cpu_init();
+  switch (set) {
+    case LaneSet::kAvx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+    case LaneSet::kAvx2:
+      return __builtin_cpu_supports("avx2");
+    case LaneSet::kSse2:
+      return true;
+  }
+  return false;
+}
+
+LaneSet BestLaneSet() {
+  static const LaneSet best = LaneSetSupported(LaneSet::kAvx512) ? LaneSet::kAvx512
+                              : LaneSetSupported(LaneSet::kAvx2) ? LaneSet::kAvx2
+                                                                 : LaneSet::kSse2;
+  return best;
+}
+
+void ComputeRowWith(LaneSet set, const PreparedView& p, uint16_t j, uint8_t* out,
+                    int* recomputed) {
+  if (!LaneSetSupported(set)) set = LaneSet::kSse2;
+  const unsigned control = _mm_getcsr();
+  _mm_setcsr((control & ~0xE040u) | 0x1F80u);  // nearest, no flush to zero, exceptions masked
+  uint16_t redo[kMaxColumns];
+  const int redone = FastRow(set, p, j, out, redo);
+  _mm_setcsr(control);
+
+  const FractalView& v = p.view;
+  const uint16_t rowValue = static_cast<uint16_t>(j + v.oy);
+  for (int n = 0; n < redone; ++n) {
+    const uint16_t columnValue = static_cast<uint16_t>(redo[n] + v.ox);
+    out[redo[n]] = v.julia ? ExtendedJulia(v.scaleX, v.scaleY, p.cr, p.ci, rowValue, columnValue)
+                           : ExtendedMandelbrot(v.scaleX, v.scaleY, columnValue, rowValue);
+  }
+  if (recomputed) *recomputed = redone;
+}
+
+void ComputeRow(const PreparedView& p, uint16_t j, uint8_t* out) {
+  ComputeRowWith(BestLaneSet(), p, j, out);
+}

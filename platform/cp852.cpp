@@ -1,0 +1,2 @@
+// Code page 852 is a table in its header.
+#include "platform/cp852.h"

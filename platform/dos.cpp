@@ -1,0 +1,280 @@
+#include "platform/dos.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/machine.h"
+
+namespace {
+
+struct OpenFile {
+  std::FILE* stream = nullptr;
+  std::string name;  // as the program named it, for the trace
+};
+OpenFile files[kMaxOpenFiles];
+
+bool SameNameIgnoringCase(const std::string& a, const char* b) {
+  size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A plain name: no directory part, no drive, not empty.
+uint16_t CheckPlainName(const char* name) {
+  if (name[0] == 0) return kErrorFileNotFound;
+  for (const char* p = name; *p; ++p) {
+    if (*p == '/' || *p == '\\' || *p == ':') return kErrorPathNotFound;
+  }
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return kErrorAccessDenied;
+  return 0;
+}
+
+uint16_t ErrorFromErrno(int e, uint16_t otherwise) {
+  switch (e) {
+    case ENOENT:
+      return kErrorFileNotFound;
+    case ENOTDIR:
+      return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return kErrorAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return kErrorTooManyFiles;
+    default:
+      return otherwise;
+  }
+}
+
+int FreeSlot() {
+  for (int i = 0; i < kMaxOpenFiles; ++i) {
+    if (!files[i].stream) return i;
+  }
+  return -1;
+}
+
+OpenFile* Lookup(const DosFile& file) {
+  if (file.handle < 0 || file.handle >= kMaxOpenFiles) return nullptr;
+  OpenFile* f = &files[file.handle];
+  return f->stream ? f : nullptr;
+}
+
+}  // namespace
+
+void ResetDos() {
+  for (auto& f : files) {
+    if (f.stream) std::fclose(f.stream);
+    f = OpenFile{};
+  }
+}
+
+bool FindFileName(const char* name, char* path, uint32_t capacity) {
+  if (CheckPlainName(name) != 0 || capacity == 0) return false;
+  std::error_code ec;
+  std::string found;
+  for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
+    std::string entryName = entry.path().filename().string();
+    if (entryName == name) {
+      found = entryName;
+      break;
+    }
+    if (found.empty() && SameNameIgnoringCase(entryName, name)) found = entryName;
+  }
+  if (found.empty() || found.size() + 1 > capacity) return false;
+  std::memcpy(path, found.c_str(), found.size() + 1);
+  return true;
+}
+
+uint16_t FileOpen(DosFile& file, const char* name) {
+  file.handle = -1;
+  uint16_t error = CheckPlainName(name);
+  char path[256];
+  if (error == 0 && !FindFileName(name, path, sizeof path)) error = kErrorFileNotFound;
+  int slot = -1;
+  if (error == 0) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) error = kErrorAccessDenied;
+  }
+  if (error == 0) {
+    slot = FreeSlot();
+    if (slot < 0) error = kErrorTooManyFiles;
+  }
+  if (error == 0) {
+    std::FILE* stream = std::fopen(path, "rb");
+    if (!stream) {
+      error = ErrorFromErrno(errno, kErrorAccessDenied);
+    } else {
+      files[slot].stream = stream;
+      files[slot].name = name;
+      file.handle = slot;
+    }
+  }
+  if (error == 0) {
+    Trace("open %s ok", name);
+  } else {
+    Trace("open %s error %u", name, error);
+  }
+  return error;
+}
+
+uint16_t FileCreate(DosFile& file, const char* name) {
+  file.handle = -1;
+  uint16_t error = CheckPlainName(name);
+  char path[256];
+  std::string target = name;
+  if (error == 0 && FindFileName(name, path, sizeof path)) target = path;
+  int slot = error == 0 ? FreeSlot() : -1;
+  if (error == 0 && slot < 0) error = kErrorTooManyFiles;
+  if (error == 0) {
+    std::FILE* stream = std::fopen(target.c_str(), "wb");
+    if (!stream) {
+      error = ErrorFromErrno(errno, kErrorAccessDenied);
+    } else {
+      files[slot].stream = stream;
+      files[slot].name = name;
+      file.handle = slot;
+    }
+  }
+  if (error == 0) {
+    Trace("create %s", name);
+  } else {
+    Trace("create %s error %u", name, error);
+  }
+  return error;
+}
+
+uint16_t FileSeek(DosFile& file, uint32_t offset) {
+  OpenFile* f = Lookup(file);
+  if (!f) return kErrorFileNotOpen;
+  Trace("seek %s %u", f->name.c_str(), offset);
+  // DOS accepts any position; reading beyond the end gives no bytes.
+  if (std::fseek(f->stream, static_cast<long>(offset), SEEK_SET) != 0) return kErrorDiskRead;
+  return 0;
+}
+
+uint16_t FileRead(DosFile& file, void* destination, uint32_t count, uint32_t* done) {
+  *done = 0;
+  OpenFile* f = Lookup(file);
+  if (!f) return kErrorFileNotOpen;
+  size_t n = count ? std::fread(destination, 1, count, f->stream) : 0;
+  *done = static_cast<uint32_t>(n);
+  if (n < count && std::ferror(f->stream)) {
+    std::clearerr(f->stream);
+    return kErrorDiskRead;
+  }
+  return 0;
+}
+
+uint16_t FileWrite(DosFile& file, const void* source, uint32_t count) {
+  OpenFile* f = Lookup(file);
+  if (!f) return kErrorFileNotOpen;
+  if (count && std::fwrite(source, 1, count, f->stream) != count) return kErrorDiskWrite;
+  return 0;
+}
+
+uint16_t FileSize(DosFile& file, uint32_t* size) {
+  *size = 0;
+  OpenFile* f = Lookup(file);
+  if (!f) return kErrorFileNotOpen;
+  long here = std::ftell(f->stream);
+  if (here < 0 || std::fseek(f->stream, 0, SEEK_END) != 0) return kErrorDiskRead;
+  long end = std::ftell(f->stream);
+  if (end < 0 || std::fseek(f->stream, here, SEEK_SET) != 0) return kErrorDiskRead;
+  *size = static_cast<uint32_t>(end);
+  return 0;
+}
+
+uint16_t FileClose(DosFile& file) {
+  OpenFile* f = Lookup(file);
+  file.handle = -1;
+  if (!f) return kErrorFileNotOpen;
+  int result = std::fclose(f->stream);
+  *f = OpenFile{};
+  return result == 0 ? 0 : kErrorDiskWrite;
+}
+
+void FileOpenChecked(DosFile& file, const char* name) {
+  if (uint16_t e = FileOpen(file, name)) RunTimeError(e);
+}
+
+void FileCreateChecked(DosFile& file, const char* name) {
+  if (uint16_t e = FileCreate(file, name)) RunTimeError(e);
+}
+
+void FileSeekChecked(DosFile& file, uint32_t offset) {
+  if (uint16_t e = FileSeek(file, offset)) RunTimeError(e);
+}
+
+void FileReadExact(DosFile& file, void* destination, uint32_t count) {
+  uint32_t done;
+  if (uint16_t e = FileRead(file, destination, count, &done)) RunTimeError(e);
+  if (done < count) RunTimeError(kErrorDiskRead);
+}
+
+uint32_t FileReadChecked(DosFile& file, void* destination, uint32_t count) {
+  uint32_t done;
+  if (uint16_t e = FileRead(file, destination, count, &done)) RunTimeError(e);
+  return done;
+}
+
+void FileWriteChecked(DosFile& file, const void* source, uint32_t count) {
+  if (uint16_t e = FileWrite(file, source, count)) RunTimeError(e);
+}
+
+uint32_t FileSizeChecked(DosFile& file) {
+  uint32_t size;
+  if (uint16_t e = FileSize(file, &size)) RunTimeError(e);
+  return size;
+}
+
+void FileCloseChecked(DosFile& file) {
+  if (uint16_t e = FileClose(file)) RunTimeError(e);
+}
+
+uint16_t DosExecute(const char* name, const char* tail) {
+  Trace("exec %s %s", name, tail);
+  uint16_t error = CheckPlainName(name);
+  char path[256];
+  if (error == 0 && !FindFileName(name, path, sizeof path)) error = kErrorFileNotFound;
+  if (error == 0 && !CurrentHost().Execute(path, tail)) error = kErrorAccessDenied;
+  if (error != 0) Trace("exec %s error %u", name, error);
+  return error;
+}
+
+int CommandWordCount() {
+  int words = 0;
+  bool inWord = false;
+  for (unsigned char c : Settings().commandTail) {
+    bool part = c > 0x20;
+    if (part && !inWord) ++words;
+    inWord = part;
+  }
+  return words;
+}
+
+void CommandWord(int n, char* word, uint32_t capacity) {
+  if (capacity == 0) return;
+  word[0] = 0;
+  int words = 0;
+  uint32_t length = 0;
+  bool inWord = false;
+  for (unsigned char c : Settings().commandTail) {
+    bool part = c > 0x20;
+    if (part && !inWord) ++words;
+    inWord = part;
+    if (part && words == n && length + 1 < capacity) word[length++] = static_cast<char>(c);
+  }
+  word[length] = 0;
+}

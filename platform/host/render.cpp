@@ -1,0 +1,128 @@
+#include "platform/host/render.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/cp852.h"
+#include "platform/textfont.h"
+#include "platform/video.h"
+#include "tools/pngio.h"
+
+namespace {
+
+constexpr uint8_t kTextDacIndex[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+
+uint32_t DacColour(int index) {
+  const uint8_t* e = &Dac[index * 3];
+  return (uint32_t{DacLevel(e[0])} << 16) | (uint32_t{DacLevel(e[1])} << 8) | DacLevel(e[2]);
+}
+
+// The VGA blinks characters every 32 frames and the cursor every 16, at 70 frames a second.
+bool BlinkOn(uint64_t micros, uint64_t frames) { return (micros * 70 / 1000000) % frames < frames / 2; }
+
+void RenderText(uint64_t micros, ScreenImage* image) {
+  image->width = 640;
+  image->height = 400;
+  image->pixels.assign(640 * 400, 0);
+  bool blinkOn = BlinkOn(micros, 32);
+  bool cursorOn = Display.cursorVisible && BlinkOn(micros, 16);
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int col = 0; col < kTextColumns; ++col) {
+      uint8_t ch = TextBuffer[(row * kTextColumns + col) * 2];
+      uint8_t attr = TextBuffer[(row * kTextColumns + col) * 2 + 1];
+      uint32_t fg = DacColour(kTextDacIndex[attr & 15]);
+      uint32_t bg = DacColour(kTextDacIndex[(attr >> 4) & 7]);
+      bool hide = (attr & 0x80) && !blinkOn;
+      bool cursorHere = cursorOn && row == Display.cursorRow && col == Display.cursorColumn;
+      for (int r = 0; r < 16; ++r) {
+        uint8_t bits = hide ? 0 : TextFont8x16[ch * 16 + r];
+        if (cursorHere && r >= Display.cursorStart && r <= Display.cursorEnd) bits = 0xFF;
+        uint32_t* out = &image->pixels[(row * 16 + r) * 640 + col * 8];
+        for (int k = 0; k < 8; ++k) out[k] = (bits & (0x80 >> k)) ? fg : bg;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void RenderScreen(uint64_t micros, ScreenImage* image) {
+  if (Display.kind == DisplayKind::Text) {
+    RenderText(micros, image);
+    return;
+  }
+  image->width = Display.width;
+  image->height = Display.height;
+  size_t n = static_cast<size_t>(Display.width) * Display.height;
+  image->pixels.resize(n);
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = DacColour(i);
+  for (size_t i = 0; i < n; ++i) image->pixels[i] = colours[VideoMemory[i]];
+}
+
+std::string TextScreenAsUtf8() {
+  std::string text;
+  for (int row = 0; row < kTextRows; ++row) {
+    std::string line;
+    for (int col = 0; col < kTextColumns; ++col) {
+      char32_t cp = Cp852ToUnicode(TextBuffer[(row * kTextColumns + col) * 2]);
+      if (cp == 0) cp = ' ';
+      if (cp < 0x80) {
+        line += static_cast<char>(cp);
+      } else if (cp < 0x800) {
+        line += static_cast<char>(0xC0 | (cp >> 6));
+        line += static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        line += static_cast<char>(0xE0 | (cp >> 12));
+        line += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        line += static_cast<char>(0x80 | (cp & 0x3F));
+      }
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+void ScreenFingerprint(uint64_t micros, std::vector<uint8_t>* out) {
+  out->clear();
+  const uint8_t* head = reinterpret_cast<const uint8_t*>(&Display);
+  out->insert(out->end(), head, head + sizeof Display);
+  out->insert(out->end(), Dac, Dac + sizeof Dac);
+  if (Display.kind == DisplayKind::Text) {
+    out->insert(out->end(), TextBuffer, TextBuffer + sizeof TextBuffer);
+    out->push_back(BlinkOn(micros, 32));
+    out->push_back(BlinkOn(micros, 16));
+  } else {
+    out->insert(out->end(), VideoMemory,
+                VideoMemory + static_cast<size_t>(Display.width) * Display.height);
+  }
+}
+
+std::string DumpScreen(const std::string& pngPath, uint64_t micros) {
+  ScreenImage screen;
+  RenderScreen(micros, &screen);
+  pngio::RgbImage image;
+  image.width = static_cast<uint32_t>(screen.width);
+  image.height = static_cast<uint32_t>(screen.height);
+  image.rgb.resize(screen.pixels.size() * 3);
+  for (size_t i = 0; i < screen.pixels.size(); ++i) {
+    image.rgb[i * 3] = static_cast<uint8_t>(screen.pixels[i] >> 16);
+    image.rgb[i * 3 + 1] = static_cast<uint8_t>(screen.pixels[i] >> 8);
+    image.rgb[i * 3 + 2] = static_cast<uint8_t>(screen.pixels[i]);
+  }
+  std::string error = pngio::WriteRgbPng(pngPath, image);
+  if (!error.empty() || Display.kind != DisplayKind::Text) return error;
+  std::string textPath = pngPath;
+  if (textPath.size() > 4 && textPath.compare(textPath.size() - 4, 4, ".png") == 0) {
+    textPath.resize(textPath.size() - 4);
+  }
+  textPath += ".txt";
+  std::FILE* f = std::fopen(textPath.c_str(), "w");
+  if (!f) return "cannot write " + textPath;
+  std::string text = TextScreenAsUtf8();
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fclose(f) == 0 && ok;
+  return ok ? "" : "cannot write " + textPath;
+}

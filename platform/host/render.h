@@ -1,0 +1,22 @@
+// Turns what the card shows into RGB pixels and text, for windows and dumps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ScreenImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB
+};
+
+// The visible screen at the card's resolution; text mode blinks by virtual time.
+void RenderScreen(uint64_t micros, ScreenImage* image);
+// The 80 x 25 characters of a text screen as UTF-8 lines.
+std::string TextScreenAsUtf8();
+// A 6-bit DAC level as an 8-bit one.
+inline uint8_t DacLevel(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
+// A snapshot that changes whenever the rendered screen would.
+void ScreenFingerprint(uint64_t micros, std::vector<uint8_t>* out);
+// Writes the screen as PNG (and its text beside it in text mode); returns "" or an error.
+std::string DumpScreen(const std::string& pngPath, uint64_t micros);

@@ -1,0 +1,64 @@
+// The virtual PC's core: the attached host, the one clock, poll points, trace and program end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Settings of the virtual PC, filled by the host from its environment.
+struct MachineSettings {
+  bool vesa = true;          // the card has a VESA BIOS
+  bool mouse = true;         // a mouse driver is installed
+  int svga = 0;              // chipset of the card (1-26), 0 = the default one
+  std::string commandTail;   // the program's command tail, as DOS passes it
+  std::string tracePath;     // trace of platform events, empty = none
+  // Date and time of day when the machine starts.
+  int year = 1997, month = 3, day = 5;
+  int hour = 9, minute = 5, second = 7;
+  uint32_t microsecond = 0;
+};
+
+// A host shows the machine, feeds it input and gives it its clock.
+struct Host {
+  virtual ~Host() = default;
+  // Virtual time since the machine started, in microseconds.
+  virtual uint64_t Micros() = 0;
+  // Input, scripted events and presentation; called at every poll point.
+  virtual void Poll() = 0;
+  // The program waits on a device: let time run up to untilMicros, or less when input arrives.
+  virtual void Idle(uint64_t untilMicros) = 0;
+  // Time that a device operation takes (BIOS calls, port I/O).
+  virtual void Spend(uint64_t micros) = 0;
+  virtual void Tone(uint32_t hz) = 0;
+  virtual void Silence() = 0;
+  // Starts a program file and waits for it; false when it cannot be started.
+  virtual bool Execute(const std::string& path, const std::string& tail) = 0;
+};
+
+// Thrown by `EndProgram` and caught by the host's entry.
+struct ProgramExit {
+  int code;
+};
+
+constexpr uint64_t kNever = ~uint64_t{0};
+
+void AttachHost(Host* host, const MachineSettings& settings);
+void DetachHost();
+Host& CurrentHost();
+const MachineSettings& Settings();
+
+uint64_t MachineMicros();
+
+// A device query: `changed` tells whether its answer differs from the last one, `nextChange`
+// when it could change next by itself. Repeated unchanged queries let the machine idle.
+void PollPoint(bool changed, uint64_t nextChange);
+
+// Device time spent by a BIOS call or a port access.
+void SpendTime(uint64_t micros);
+
+// One line of the platform trace: "T=<virtual ms> <event>".
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// DOS terminate with an exit code.
+[[noreturn]] void EndProgram(int code);
+// The run-time error exit: ends at once with the error number, nothing restored.
+[[noreturn]] void RunTimeError(int code);

@@ -1,0 +1,25 @@
+#include "platform/pc.h"
+
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/ports.h"
+#include "platform/textscreen.h"
+#include "platform/video.h"
+
+void PowerOn(Host* host, const MachineSettings& settings) {
+  AttachHost(host, settings);
+  ResetPorts();
+  ResetVideo();
+  ResetMouseHardware();
+  ResetKeyboard();
+  ResetClock();
+  ResetDos();
+  ResetTextScreen();
+}
+
+void PowerOff() {
+  ResetDos();
+  DetachHost();
+}

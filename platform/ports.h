@@ -1,0 +1,30 @@
+// I/O ports of the machine: the VGA registers the programs touch, and the SVGA chipsets' own.
+#pragma once
+
+#include <cstdint>
+
+uint8_t InPort(uint16_t port);
+void OutPort(uint16_t port, uint8_t value);
+// A 16-bit output: the low byte to `port`, the high byte to `port + 1`.
+void OutPortWord(uint16_t port, uint16_t value);
+
+// CLI / STI around register sequences that must not be interrupted.
+void DisableInterrupts();
+void EnableInterrupts();
+bool InterruptsEnabled();
+
+// Indexed VGA registers, for the card model and for tests.
+struct VgaRegisters {
+  uint8_t miscOutput = 0x67;
+  uint8_t sequencerIndex = 0, graphicsIndex = 0, crtcIndex = 0;
+  uint8_t sequencer[256] = {};
+  uint8_t graphics[256] = {};
+  uint8_t crtc[256] = {};
+  uint8_t dacWriteIndex = 0, dacReadIndex = 0, dacComponent = 0;
+};
+extern VgaRegisters Vga;
+
+void ResetPorts();
+
+// Time one port access takes on the ISA bus.
+constexpr uint64_t kPortMicros = 1;

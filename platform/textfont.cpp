@@ -1,0 +1,12 @@
+#include "platform/textfont.h"
+
+#include "platform/glyphsource.h"
+
+namespace {
+constexpr char kSource[] =
+#include "textfont_glyphs.inc"
+    ;
+constexpr std::array<uint8_t, 4096> kTable = glyphsource::Parse(kSource);
+}  // namespace
+
+const std::array<uint8_t, 4096> TextFont8x16 = kTable;

@@ -1,0 +1,159 @@
+#include "platform/textscreen.h"
+
+#include <cstring>
+
+#include "platform/keyboard.h"
+#include "platform/video.h"
+
+uint8_t TextAttr = 0x07;
+
+namespace {
+
+// The cursor, 0-based, kept where the BIOS keeps it so that a mode set homes it.
+int column = 0, row = 0;
+
+void LoadCursor() {
+  column = Display.cursorColumn < kTextColumns ? Display.cursorColumn : 0;
+  row = Display.cursorRow < kTextRows ? Display.cursorRow : 0;
+}
+
+void SyncCursor() {
+  Int10h_SetCursorPosition(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+}
+
+void ScrollUp(int fromRow) {
+  std::memmove(&TextBuffer[fromRow * 160], &TextBuffer[(fromRow + 1) * 160],
+               static_cast<size_t>((kTextRows - 1 - fromRow) * 160));
+  for (int c = 0; c < kTextColumns; ++c) {
+    TextBuffer[(kTextRows - 1) * 160 + 2 * c] = ' ';
+    TextBuffer[(kTextRows - 1) * 160 + 2 * c + 1] = TextAttr;
+  }
+}
+
+void LineFeed() {
+  if (++row == kTextRows) {
+    row = kTextRows - 1;
+    ScrollUp(0);
+  }
+}
+
+void Put(uint8_t c) {
+  switch (c) {
+    case 7:
+      return;
+    case 8:
+      if (column > 0) --column;
+      return;
+    case 10:
+      LineFeed();
+      return;
+    case 13:
+      column = 0;
+      return;
+    default:
+      TextBuffer[row * 160 + column * 2] = c;
+      TextBuffer[row * 160 + column * 2 + 1] = TextAttr;
+      if (++column == kTextColumns) {
+        column = 0;
+        LineFeed();
+      }
+  }
+}
+
+}  // namespace
+
+void ResetTextScreen() {
+  LoadCursor();
+  TextAttr = TextBuffer[row * 160 + column * 2 + 1] & 0x7F;
+}
+
+void TextColor(uint8_t colour) {
+  TextAttr = static_cast<uint8_t>((TextAttr & 0x70) | (colour & 0x8F));
+  if (colour > 15) TextAttr |= 0x80;
+}
+
+void TextBackground(uint8_t colour) {
+  TextAttr = static_cast<uint8_t>((TextAttr & 0x8F) | ((colour & 7) << 4));
+}
+
+void ClrScr() {
+  for (int i = 0; i < kTextColumns * kTextRows; ++i) {
+    TextBuffer[2 * i] = ' ';
+    TextBuffer[2 * i + 1] = TextAttr;
+  }
+  column = row = 0;
+  SyncCursor();
+}
+
+void GotoXY(int x, int y) {
+  if (x < 1 || x > kTextColumns || y < 1 || y > kTextRows) return;
+  column = x - 1;
+  row = y - 1;
+  SyncCursor();
+}
+
+int WhereX() {
+  LoadCursor();
+  return column + 1;
+}
+
+int WhereY() {
+  LoadCursor();
+  return row + 1;
+}
+
+void WriteText(const char* text, uint32_t length) {
+  CheckBreak();
+  LoadCursor();
+  for (uint32_t i = 0; i < length; ++i) Put(static_cast<uint8_t>(text[i]));
+  SyncCursor();
+}
+
+void WriteString(const char* text) { WriteText(text, static_cast<uint32_t>(std::strlen(text))); }
+
+void WriteLine(const char* text) {
+  WriteString(text);
+  WriteText("\r\n", 2);
+}
+
+void DelLine() {
+  CheckBreak();
+  LoadCursor();
+  ScrollUp(row);
+}
+
+uint32_t ReadLine(char* line, uint32_t capacity) {
+  uint32_t length = 0;
+  for (;;) {
+    uint8_t c = ReadKey();
+    if (c == 0) {
+      ReadKey();  // an extended key: ignored
+      continue;
+    }
+    if (c == 13) break;
+    if (c == 8) {
+      if (length > 0) {
+        --length;
+        WriteText("\b \b", 3);
+      }
+    } else if (c == 27) {
+      while (length > 0) {
+        --length;
+        WriteText("\b \b", 3);
+      }
+    } else if (c >= 32 && length + 1 < capacity) {
+      line[length++] = static_cast<char>(c);
+      WriteText(reinterpret_cast<const char*>(&c), 1);
+    }
+  }
+  if (capacity > 0) line[length < capacity ? length : capacity - 1] = 0;
+  WriteText("\r\n", 2);
+  return length;
+}
+
+void TextScreenBreakEcho() {
+  if (Display.kind != DisplayKind::Text) return;
+  LoadCursor();
+  for (const char* p = "^C\r\n"; *p; ++p) Put(static_cast<uint8_t>(*p));
+  SyncCursor();
+}

@@ -1,0 +1,127 @@
+#include "platform/workers.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr int kMaxWorkers = 64;
+
+struct Pool {
+  std::mutex lock;
+  std::condition_variable wake;      // a batch has items to hand out, or the pool closes
+  std::condition_variable finished;  // an item has run
+  std::condition_variable settled;   // a worker has left its batch
+  WorkBatch* current = nullptr;
+  int busy = 0;  // workers inside the current batch
+  bool closing = false;
+  bool started = false;
+  int count = 0;
+  std::thread threads[kMaxWorkers];
+
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      closing = true;
+    }
+    wake.notify_all();
+    for (int i = 0; i < count; ++i) threads[i].join();
+  }
+};
+
+Pool pool;
+
+void MarkDone(WorkBatch& batch, int item) {
+  batch.done[item].store(true, std::memory_order_release);
+  { std::lock_guard<std::mutex> guard(pool.lock); }
+  pool.finished.notify_all();
+}
+
+void RunItems(WorkBatch& batch) {
+  for (;;) {
+    int item = batch.next.fetch_add(1);
+    if (item >= batch.count) return;
+    batch.job(batch.context, item);
+    MarkDone(batch, item);
+  }
+}
+
+bool HasItems() {
+  return pool.current && pool.current->next.load(std::memory_order_relaxed) < pool.current->count;
+}
+
+void WorkerMain() {
+  std::unique_lock<std::mutex> guard(pool.lock);
+  for (;;) {
+    pool.wake.wait(guard, [] { return pool.closing || HasItems(); });
+    if (pool.closing) return;
+    WorkBatch* batch = pool.current;
+    ++pool.busy;
+    guard.unlock();
+    RunItems(*batch);
+    guard.lock();
+    --pool.busy;
+    pool.settled.notify_all();
+  }
+}
+
+void StartPool() {
+  if (pool.started) return;
+  pool.started = true;
+  unsigned processors = std::thread::hardware_concurrency();
+  int wanted = processors > 1 ? static_cast<int>(processors) - 1 : 0;
+  if (wanted > kMaxWorkers) wanted = kMaxWorkers;
+  for (int i = 0; i < wanted; ++i) {
+    try {
+      pool.threads[i] = std::thread(WorkerMain);
+    } catch (const std::system_error&) {
+      break;  // fewer workers; the caller's thread covers the rest
+    }
+    pool.count = i + 1;
+  }
+}
+
+}  // namespace
+
+int WorkerCount() {
+  StartPool();
+  return pool.count;
+}
+
+void StartWork(WorkBatch& batch) {
+  StartPool();
+  if (batch.count > kMaxWorkItems) batch.count = kMaxWorkItems;
+  batch.next.store(0);
+  for (int i = 0; i < batch.count; ++i) batch.done[i].store(false, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> guard(pool.lock);
+    pool.current = &batch;
+  }
+  pool.wake.notify_all();
+}
+
+void WaitForItem(WorkBatch& batch, int item) {
+  if (item < 0 || item >= batch.count) return;
+  while (!batch.done[item].load(std::memory_order_acquire)) {
+    if (batch.next.load() <= item) {
+      int mine = batch.next.fetch_add(1);
+      if (mine < batch.count) {
+        batch.job(batch.context, mine);
+        MarkDone(batch, mine);
+      }
+      continue;
+    }
+    std::unique_lock<std::mutex> guard(pool.lock);
+    pool.finished.wait(guard,
+                       [&] { return batch.done[item].load(std::memory_order_acquire); });
+  }
+}
+
+void StopWork(WorkBatch& batch) {
+  std::unique_lock<std::mutex> guard(pool.lock);
+  batch.next.store(batch.count);
+  if (pool.current == &batch) pool.current = nullptr;
+  pool.settled.wait(guard, [] { return pool.busy == 0; });
+}

@@ -1,0 +1,107 @@
+#include "shell/shell.h"
+
+#include "graphics/draw.h"
+#include "graphics/framebuffer.h"
+#include "graphics/mouse.h"
+#include "graphics/palette.h"
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/video.h"
+#include "shell/adapter.h"
+#include "shell/dispatch.h"
+#include "shell/menu.h"
+#include "viewers/article.h"
+#include "viewers/pcx.h"
+#include "viewers/picture.h"
+#include "fractal/gallery.h"
+
+TimeOfDay StartTime;
+uint16_t QuitRequested = 0;
+
+void RecordStartTime() {
+  DosTime t = DosGetTime();
+  StartTime = TimeOfDay{t.hour, t.minute, t.second, t.hundredths};
+}
+
+void PlayIntro() {
+  LoadPalette("kmlogo.mek", kMekPixelBytes);
+  ShowPictureRect(238, 275, 184, 163, "tudhat.tad", 19926);
+  WaitTicks(30);
+  ShowPictureRect(33, 192, 252, 235, "tudhat.tad", 49918);
+  WaitTicks(30);
+  ShowPictureRect(365, 198, 235, 235, "tudhat.tad", 109138);
+  WaitTicks(30);
+  ShowPictureRect(103, 83, 438, 59, "tudhat.tad", 164363);
+  WaitTicksOrClick(100);
+}
+
+void SetTextMode() { Int10h_SetMode(0x03); }
+
+void ClosingWipe() {
+  for (uint16_t i = 0; i <= 240; ++i) {
+    DrawLine(0, i, 639, i, 0);
+    DrawLine(0, static_cast<uint16_t>(479 - i), 639, static_cast<uint16_t>(479 - i), 0);
+    DrawLine(i, i, i, static_cast<uint16_t>(479 - i), 0);
+    DrawLine(static_cast<uint16_t>(639 - i), i, static_cast<uint16_t>(639 - i),
+             static_cast<uint16_t>(479 - i), 0);
+  }
+}
+
+void RestoreGraphics() {
+  SetGraphicsMode();
+  ResetMouse();
+  SetMouseRange();
+  SetMousePosition(310, 240);
+}
+
+void RunMenuAction(uint8_t code) {
+  const DispatchEntry* e = FindDispatchEntry(code);
+  if (!e) return;
+  switch (e->action) {
+    case MenuAction::Article:
+      ShowArticle(e->lines, e->file, e->offset);
+      break;
+    case MenuAction::Picture:
+      ViewPicture(e->file);
+      break;
+    case MenuAction::Pcx:
+      ShowPcx(e->file, e->x, e->y, e->width, e->height);
+      break;
+    case MenuAction::Fractal:
+      FractalScreen(e->view);
+      break;
+  }
+}
+
+void Shutdown() {
+  HidePointer();
+  ShowPicture("ejjel.mek");
+  WaitTicksOrClick(100);
+  ClosingWipe();
+  SetTextMode();
+  EmptyKeyboardBuffer();
+  EndProgram(0);
+}
+
+void Kolibrimag() {
+  RecordStartTime();
+  StartGraphics();
+  if (CommandWordCount() != 1) PlayIntro();
+  ShowPicture("napos.mek");
+  WaitTicksOrClick(100);
+  ShowPicture("alap2.mek");
+  FillBox(198, 400, 320, 480, 0);
+  ArrowState = 1;
+  DrawMenuColumns(1);
+  MenuPage = 1;
+  SetMousePosition(310, 240);
+  ShowPointer();
+  do {
+    while (LeftButton()) TrackPointer();
+    while (!LeftButton()) TrackPointer();
+    RunMenuAction(MenuHit());
+  } while (QuitRequested != 1);
+  Shutdown();
+}

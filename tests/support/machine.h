@@ -1,0 +1,39 @@
+// A virtual PC on the headless host for in-process tests.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/machine.h"
+
+struct TestMachineOptions {
+  std::string script;       // headless input script
+  MachineSettings settings;  // VESA, mouse, clock, command tail
+  std::string directory;     // current directory for the test (created, emptied)
+};
+
+// Powers the machine on for the life of the object, in a fresh temporary directory.
+class TestMachine {
+ public:
+  explicit TestMachine(const TestMachineOptions& options = {});
+  ~TestMachine();
+  const std::string& directory() const { return directory_; }
+  // Writes a file into the test's directory.
+  void WriteFile(const std::string& name, const std::string& bytes) const;
+  std::string ReadFile(const std::string& name) const;
+
+ private:
+  std::unique_ptr<Host> host_;
+  std::string directory_, previous_;
+};
+
+// Runs `body` and returns the exit code it ended with, or -1 when it returned.
+template <typename F>
+int ExitCodeOf(F&& body) {
+  try {
+    body();
+  } catch (const ProgramExit& exit) {
+    return exit.code;
+  }
+  return -1;
+}

@@ -1,0 +1,48 @@
+// kmtool: makes and inspects the data files of a Kolibrimag issue.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/kmtool/commands.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  const char* usage;
+  const char* help;
+  int (*run)(const std::vector<std::string>& args);
+};
+
+const Command kCommands[] = {
+    {"mek", "mek PICTURE.png OUT.mek", "640x480 palette PNG to a .mek picture", RunMek},
+    {"mek-png", "mek-png PICTURE.mek OUT.png", ".mek picture to a palette PNG", RunMekToPng},
+    {"sprites", "sprites OUT.tad PREV.png NEXT.png INTRO1.png INTRO2.png INTRO3.png INTRO4.png",
+     "the six sprite images to the sprite file", RunSprites},
+    {"sprites-png", "sprites-png SPRITES.tad PALETTE.mek OUTDIR",
+     "the sprite file to six PNGs, coloured with a picture's palette", RunSpritesToPng},
+    {"font", "font magazine|text OUT.png", "a sheet of all 256 glyphs of a font", RunFontSheet},
+};
+
+void Usage(std::FILE* out) {
+  std::fprintf(out, "usage: kmtool COMMAND ARGS...\n\ncommands:\n");
+  for (const auto& c : kCommands) std::fprintf(out, "  %-70s\n      %s\n", c.usage, c.help);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")) {
+    Usage(argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  for (const auto& c : kCommands) {
+    if (std::strcmp(argv[1], c.name) != 0) continue;
+    std::vector<std::string> args(argv + 2, argv + argc);
+    return c.run(args);
+  }
+  std::fprintf(stderr, "kmtool: unknown command '%s'\n", argv[1]);
+  Usage(stderr);
+  return 2;
+}

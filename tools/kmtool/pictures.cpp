@@ -1,0 +1,135 @@
+// .mek pictures and the sprite file.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+
+#include "tools/kmtool/commands.h"
+#include "tools/pngio.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 640, kHeight = 480;
+constexpr size_t kMekSize = kWidth * kHeight + 768;
+
+struct Sprite {
+  const char* role;
+  uint32_t offset, width, height;
+};
+constexpr Sprite kSprites[6] = {{"previous-page arrow", 0, 123, 81},
+                                {"next-page arrow", 9963, 123, 81},
+                                {"intro piece 1", 19926, 184, 163},
+                                {"intro piece 2", 49918, 252, 235},
+                                {"intro piece 3", 109138, 235, 235},
+                                {"intro piece 4", 164363, 438, 59}};
+constexpr uint32_t kSpriteFileSize = 190205;
+
+bool LoadIndexed(const std::string& path, pngio::Image* image, std::string* error) {
+  pngio::RgbImage rgb;
+  bool truecolour = false;
+  *error = pngio::ReadPng(path, image, &rgb, &truecolour);
+  if (!error->empty()) return false;
+  if (truecolour) {
+    *error = path + ": not a palette PNG (convert it to 256 colours first)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunMek(const std::vector<std::string>& args) {
+  if (args.size() != 2) return Fail("usage: kmtool mek PICTURE.png OUT.mek");
+  pngio::Image image;
+  std::string error;
+  if (!LoadIndexed(args[0], &image, &error)) return Fail(error);
+  if (image.width != kWidth || image.height != kHeight) {
+    return Fail(args[0] + ": a .mek picture is 640x480, this is " + std::to_string(image.width) +
+                "x" + std::to_string(image.height));
+  }
+  std::vector<uint8_t> mek(image.pixels);
+  for (int i = 0; i < 256; ++i) {
+    std::array<uint8_t, 3> c{0, 0, 0};
+    if (i < static_cast<int>(image.palette.size())) c = image.palette[i];
+    for (uint8_t v : c) mek.push_back(ToSixBits(v));
+  }
+  if (!WriteFile(args[1], mek, &error)) return Fail(error);
+  return 0;
+}
+
+int RunMekToPng(const std::vector<std::string>& args) {
+  if (args.size() != 2) return Fail("usage: kmtool mek-png PICTURE.mek OUT.png");
+  std::vector<uint8_t> mek;
+  std::string error;
+  if (!ReadFile(args[0], &mek, &error)) return Fail(error);
+  if (mek.size() != kMekSize) {
+    return Fail(args[0] + ": a .mek picture is 307968 bytes, this is " +
+                std::to_string(mek.size()));
+  }
+  pngio::Image image;
+  image.width = kWidth;
+  image.height = kHeight;
+  image.pixels.assign(mek.begin(), mek.begin() + kWidth * kHeight);
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* p = &mek[kWidth * kHeight + 3 * i];
+    if (p[0] > 63 || p[1] > 63 || p[2] > 63) {
+      return Fail(args[0] + ": palette entry " + std::to_string(i) + " is above 63");
+    }
+    image.palette.push_back({ToEightBits(p[0]), ToEightBits(p[1]), ToEightBits(p[2])});
+  }
+  error = pngio::WriteIndexedPng(args[1], image);
+  return error.empty() ? 0 : Fail(error);
+}
+
+int RunSprites(const std::vector<std::string>& args) {
+  if (args.size() != 7) {
+    return Fail("usage: kmtool sprites OUT.tad PREV.png NEXT.png INTRO1.png ... INTRO4.png");
+  }
+  std::vector<uint8_t> file;
+  std::string error;
+  for (int i = 0; i < 6; ++i) {
+    const Sprite& s = kSprites[i];
+    pngio::Image image;
+    if (!LoadIndexed(args[1 + i], &image, &error)) return Fail(error);
+    if (image.width != s.width || image.height != s.height) {
+      return Fail(args[1 + i] + ": the " + s.role + " is " + std::to_string(s.width) + "x" +
+                  std::to_string(s.height) + ", this is " + std::to_string(image.width) + "x" +
+                  std::to_string(image.height));
+    }
+    file.insert(file.end(), image.pixels.begin(), image.pixels.end());
+  }
+  if (!WriteFile(args[0], file, &error)) return Fail(error);
+  return 0;
+}
+
+int RunSpritesToPng(const std::vector<std::string>& args) {
+  if (args.size() != 3) return Fail("usage: kmtool sprites-png SPRITES.tad PALETTE.mek OUTDIR");
+  std::vector<uint8_t> sprites, mek;
+  std::string error;
+  if (!ReadFile(args[0], &sprites, &error) || !ReadFile(args[1], &mek, &error)) {
+    return Fail(error);
+  }
+  if (sprites.size() < kSpriteFileSize) {
+    return Fail(args[0] + ": the sprite file needs 190205 bytes, this has " +
+                std::to_string(sprites.size()));
+  }
+  if (mek.size() != kMekSize) return Fail(args[1] + ": not a .mek picture (307968 bytes)");
+  std::vector<std::array<uint8_t, 3>> palette;
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* p = &mek[kWidth * kHeight + 3 * i];
+    palette.push_back({ToEightBits(p[0] & 63), ToEightBits(p[1] & 63), ToEightBits(p[2] & 63)});
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(args[2], ec);
+  for (int i = 0; i < 6; ++i) {
+    const Sprite& s = kSprites[i];
+    pngio::Image image;
+    image.width = s.width;
+    image.height = s.height;
+    image.palette = palette;
+    image.pixels.assign(sprites.begin() + s.offset, sprites.begin() + s.offset + s.width * s.height);
+    std::string path = args[2] + "/sprite" + std::to_string(i + 1) + ".png";
+    error = pngio::WriteIndexedPng(path, image);
+    if (!error.empty()) return Fail(error);
+  }
+  return 0;
+}

@@ -1,0 +1,31 @@
+// Reading and writing PNG files for the hosts' screenshots and the tools.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pngio {
+
+struct Image {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> pixels;                  // width * height palette indices, row by row
+  std::vector<std::array<uint8_t, 3>> palette;  // up to 256 entries, 8-bit RGB
+};
+
+struct RgbImage {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // width * height * 3
+};
+
+// Writes an 8-bit palette PNG; returns "" or an error message.
+std::string WriteIndexedPng(const std::string& path, const Image& image);
+// Writes a true-colour PNG; returns "" or an error message.
+std::string WriteRgbPng(const std::string& path, const RgbImage& image);
+
+// Reads a palette PNG of at most 8 bits a pixel into indices and palette. `*truecolour` is set
+// when the file holds no palette; the pixels then come in `rgb` instead.
+std::string ReadPng(const std::string& path, Image* image, RgbImage* rgb, bool* truecolour);
+
+}  // namespace pngio

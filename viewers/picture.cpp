@@ -1,0 +1,77 @@
+#include "viewers/picture.h"
+
+#include "graphics/framebuffer.h"
+#include "graphics/mouse.h"
+#include "graphics/palette.h"
+#include "platform/clock.h"
+#include "platform/video.h"
+#include "shell/menu.h"
+
+DosFile PictureFile;
+
+void LoadPalette(const char* fileName, uint32_t offset) {
+  FileOpenChecked(PictureFile, fileName);
+  FileSeekChecked(PictureFile, offset);
+  FileReadExact(PictureFile, PaletteBuffer, sizeof PaletteBuffer);
+  LoadDac();
+  FileCloseChecked(PictureFile);
+}
+
+void ShowPicture(const char* fileName) {
+  BlackPalette();
+  FileOpenChecked(PictureFile, fileName);
+  for (uint8_t bank = 0; bank <= 4; ++bank) {
+    CurrentBank = bank;
+    SetBank();
+    if (bank < 4) {
+      // One read moves at most 65535 bytes.
+      FileReadExact(PictureFile, BankWindow, 6);
+      FileReadExact(PictureFile, BankWindow + 6, 65530);
+    } else {
+      FileReadExact(PictureFile, BankWindow, 0xB000);
+    }
+  }
+  FileReadExact(PictureFile, PaletteBuffer, sizeof PaletteBuffer);
+  LoadDac();
+  FileCloseChecked(PictureFile);
+}
+
+void ShowPictureRect(uint16_t x, uint16_t y, uint16_t width, uint16_t height,
+                     const char* fileName, uint32_t offset) {
+  SelectPixelBank(x, y);
+  DosFile file;
+  FileOpenChecked(file, fileName);
+  FileSeekChecked(file, offset);
+  if (height > 0) {
+    uint32_t last = uint32_t{y} + height - 1;
+    for (uint32_t r = y; r <= last; ++r) {
+      uint32_t a = r * 640 + x;
+      uint32_t bankEnd = (uint32_t{CurrentBank} + 1) * kBankSize;
+      if (a + width < bankEnd) {
+        FileReadExact(file, BankWindow + (a & 0xFFFF), width);
+        if (a + 640 > bankEnd) NextBank();
+      } else {
+        uint32_t first = bankEnd > a ? bankEnd - a : 0;
+        FileReadExact(file, BankWindow + (a & 0xFFFF), first);
+        NextBank();
+        FileReadExact(file, BankWindow, width - first);
+      }
+    }
+  }
+  FileCloseChecked(file);
+}
+
+void ViewPicture(const char* fileName) {
+  if (FileOpen(PictureFile, fileName) != 0) return;
+  FileClose(PictureFile);
+  HidePointer();
+  ShowPicture(fileName);
+  while (LeftButton()) {
+  }
+  while (!LeftButton()) {
+  }
+  ShowPicture("alap2.mek");
+  Delay(100);
+  RedrawMenuPage();
+  ShowPointer();
+}
