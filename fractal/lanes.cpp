@@ -38,10 +38,10 @@ namespace {
 namespace sse2 {
 constexpr int kWidth = 2;
 typedef double VD __attribute__((vector_size(16)));
-typedef float VF __attribute__((vector_size(8)));
 inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
   return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(m)));
 }
+inline VD StoreSingle(VD d) { return reinterpret_cast<VD>(_mm_cvtps_pd(_mm_cvtpd_ps(d))); }
 #include "fractal/lanes.inc"
 }  // namespace sse2
 
@@ -50,25 +50,28 @@ inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
 namespace avx2 {
 constexpr int kWidth = 4;
 typedef double VD __attribute__((vector_size(32)));
-typedef float VF __attribute__((vector_size(16)));
 inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
   return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
 }
+inline VD StoreSingle(VD d) { return reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256_cvtpd_ps(d))); }
 #include "fractal/lanes.inc"
 }  // namespace avx2
 #pragma GCC pop_options
 
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw")
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // false alarm on the conversions
 namespace avx512 {
 constexpr int kWidth = 8;
 typedef double VD __attribute__((vector_size(64)));
-typedef float VF __attribute__((vector_size(32)));
 inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
   return _mm512_movepi64_mask(reinterpret_cast<__m512i>(m));
 }
+inline VD StoreSingle(VD d) { return reinterpret_cast<VD>(_mm512_cvtps_pd(_mm512_cvtpd_ps(d))); }
 #include "fractal/lanes.inc"
 }  // namespace avx512
+#pragma GCC diagnostic pop
 #pragma GCC pop_options
 
 int FastRow(LaneSet set, const PreparedView& p, uint16_t j, uint8_t* out, uint16_t* redo) {

@@ -18,7 +18,7 @@ uint8_t offCardWindow[kBankSize];
 
 constexpr uint64_t kFrameMicrosNum = 1000000;  // a frame lasts 1e6 / 70 us
 constexpr uint64_t kFrameRate = 70;
-constexpr uint64_t kRetraceMicros = 1000;  // length of the retrace at the end of each frame
+constexpr uint64_t kRetraceMicros = 64;  // the vertical sync: two lines at the end of each frame
 
 // Colours of the 16 text attributes, and the DAC entries the attribute controller maps them to.
 constexpr uint8_t kTextDacIndex[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
@@ -114,7 +114,7 @@ void Int10h_SetCursorPosition(uint8_t row, uint8_t column) {
 }
 
 void Int10h_SetDacBlock(uint16_t first, uint16_t count, const uint8_t* rgb) {
-  SpendTime(kVideoBiosMicros);
+  SpendTime(kVideoBiosMicros + count * 3 * kDacWriteMicros);
   ++VideoCalls.dacBlock;
   for (uint32_t i = 0; i < count && first + i < 256; ++i) {
     for (int c = 0; c < 3; ++c) Dac[(first + i) * 3 + c] = rgb[i * 3 + c] & 0x3F;

@@ -67,3 +67,5 @@ uint64_t NextRetraceEdge(uint64_t micros);
 
 // Time a video BIOS call takes on the machine.
 constexpr uint64_t kVideoBiosMicros = 100;
+// Time of one DAC register write within a block load.
+constexpr uint64_t kDacWriteMicros = 1;

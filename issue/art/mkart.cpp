@@ -128,13 +128,26 @@ struct Rng {
 struct Canvas {
   int w = 0, h = 0;
   std::vector<Rgb> px;
+  std::vector<float> alpha;  // coverage, kept only by layers
   Canvas(int width, int height, Rgb fill = {})
       : w(width), h(height), px(size_t(width) * height, fill) {}
+  static Canvas Layer(int width, int height) {
+    Canvas c(width, height);
+    c.alpha.assign(size_t(width) * height, 0);
+    return c;
+  }
   Rgb& At(int x, int y) { return px[size_t(y) * w + x]; }
   const Rgb& At(int x, int y) const { return px[size_t(y) * w + x]; }
   void Blend(int x, int y, Rgb c, float a) {
     if (x < 0 || y < 0 || x >= w || y >= h || a <= 0) return;
     Rgb& d = At(x, y);
+    if (!alpha.empty()) {
+      float& al = alpha[size_t(y) * w + x];
+      float oa = std::min(1.f, a + al * (1 - a));
+      d = (c * a + d * (al * (1 - a))) * (1 / oa);
+      al = oa;
+      return;
+    }
     d = a >= 1 ? c : Mix(d, c, a);
   }
   void Add(int x, int y, Rgb c) {
@@ -147,7 +160,10 @@ struct Canvas {
     x0 = std::max(x0, 0), y0 = std::max(y0, 0);
     x1 = std::min(x1, w - 1), y1 = std::min(y1, h - 1);
     for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) At(x, y) = f(x, y);
+      for (int x = x0; x <= x1; ++x) {
+        At(x, y) = f(x, y);
+        if (!alpha.empty()) alpha[size_t(y) * w + x] = 1;
+      }
   }
   void Clamp() {
     for (Rgb& c : px) c = {Clamp01(c.r), Clamp01(c.g), Clamp01(c.b)};
@@ -158,12 +174,56 @@ struct Canvas {
 
 // A signed distance field over the canvas: negative inside the shape.
 // Shapes are added by union; only a margin around each shape is computed.
+// Released field buffers, all reset to kFar, for reuse.
+std::vector<std::vector<float>>& FieldPool() {
+  static std::vector<std::vector<float>> pool;
+  return pool;
+}
+std::vector<float> TakeBuffer(size_t n) {
+  auto& pool = FieldPool();
+  for (size_t i = 0; i < pool.size(); ++i)
+    if (pool[i].size() == n) {
+      std::vector<float> v = std::move(pool[i]);
+      pool.erase(pool.begin() + long(i));
+      return v;
+    }
+  return std::vector<float>(n, kFar);
+}
+
 struct Field {
   int w, h;
   float margin;
   std::vector<float> d;
+  int bx0, by0, bx1 = -1, by1 = -1;  // pixels ever touched
   Field(int width, int height, float m = 12)
-      : w(width), h(height), margin(m), d(size_t(width) * height, kFar) {}
+      : w(width), h(height), margin(m), d(TakeBuffer(size_t(width) * height)),
+        bx0(width), by0(height) {}
+  Field(const Field& o)
+      : w(o.w), h(o.h), margin(o.margin), d(TakeBuffer(o.d.size())),
+        bx0(o.bx0), by0(o.by0), bx1(o.bx1), by1(o.by1) {
+    for (int y = by0; y <= by1; ++y)
+      for (int x = bx0; x <= bx1; ++x) d[size_t(y) * w + x] = o.d[size_t(y) * w + x];
+  }
+  Field(Field&&) = default;
+  Field& operator=(const Field&) = delete;
+  ~Field() {
+    if (d.empty()) return;
+    for (int y = by0; y <= by1; ++y)
+      std::fill(d.begin() + long(size_t(y) * w + bx0),
+                d.begin() + long(size_t(y) * w + bx1 + 1), kFar);
+    FieldPool().push_back(std::move(d));
+  }
+  // Grows the shape by r pixels (r within the margin).
+  void Offset(float r) {
+    for (int y = by0; y <= by1; ++y)
+      for (int x = bx0; x <= bx1; ++x) d[size_t(y) * w + x] -= r;
+  }
+  void Touch(int x0, int y0, int x1, int y1) {
+    bx0 = std::min(bx0, std::max(0, x0));
+    by0 = std::min(by0, std::max(0, y0));
+    bx1 = std::max(bx1, std::min(w - 1, x1));
+    by1 = std::max(by1, std::min(h - 1, y1));
+  }
   float At(int x, int y) const {
     x = std::clamp(x, 0, w - 1);
     y = std::clamp(y, 0, h - 1);
@@ -176,6 +236,8 @@ struct Field {
     int y0 = std::max(0, int(std::floor(by0 - margin)));
     int x1 = std::min(w - 1, int(std::ceil(bx1 + margin)));
     int y1 = std::min(h - 1, int(std::ceil(by1 + margin)));
+    if (x0 > x1 || y0 > y1) return;
+    Touch(x0, y0, x1, y1);
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) {
         float& v = d[size_t(y) * w + x];
@@ -199,13 +261,26 @@ struct Field {
     });
   }
   void Intersect(const Field& o) {
-    for (size_t i = 0; i < d.size(); ++i) d[i] = std::max(d[i], o.d[i]);
+    for (int y = by0; y <= by1; ++y)
+      for (int x = bx0; x <= bx1; ++x) {
+        size_t i = size_t(y) * w + x;
+        d[i] = std::max(d[i], o.d[i]);
+      }
   }
   void SubtractField(const Field& o) {
-    for (size_t i = 0; i < d.size(); ++i) d[i] = std::max(d[i], -o.d[i]);
+    for (int y = std::max(by0, o.by0); y <= std::min(by1, o.by1); ++y)
+      for (int x = std::max(bx0, o.bx0); x <= std::min(bx1, o.bx1); ++x) {
+        size_t i = size_t(y) * w + x;
+        d[i] = std::max(d[i], -o.d[i]);
+      }
   }
   void UniteField(const Field& o) {
-    for (size_t i = 0; i < d.size(); ++i) d[i] = std::min(d[i], o.d[i]);
+    Touch(o.bx0, o.by0, o.bx1, o.by1);
+    for (int y = o.by0; y <= o.by1; ++y)
+      for (int x = o.bx0; x <= o.bx1; ++x) {
+        size_t i = size_t(y) * w + x;
+        d[i] = std::min(d[i], o.d[i]);
+      }
   }
 };
 
@@ -379,7 +454,7 @@ struct Xf {
     for (V2 p : v) r.push_back((*this)(p));
     return r;
   }
-  float A(float a) const { return flip ? -a + ang : a + ang; }
+  float A(float a) const { return flip ? kPi - a + ang : a + ang; }
 };
 
 // ---------------------------------------------------------------- painting
@@ -387,8 +462,8 @@ struct Xf {
 // Fills the inside of the field (d < t) with paint(x, y), anti-aliased.
 template <class F>
 void Fill(Canvas& cv, const Field& f, F paint, float t = 0, float alpha = 1) {
-  for (int y = 0; y < cv.h; ++y)
-    for (int x = 0; x < cv.w; ++x) {
+  for (int y = f.by0; y <= f.by1; ++y)
+    for (int x = f.bx0; x <= f.bx1; ++x) {
       float v = f.d[size_t(y) * f.w + x];
       if (v >= t + 0.5f) continue;
       float cov = Clamp01(t - v + 0.5f) * alpha;
@@ -402,8 +477,9 @@ void FillColour(Canvas& cv, const Field& f, Rgb c, float t = 0,
 // Shifted copy of a field, for drop shadows.
 Field Shifted(const Field& f, int dx, int dy) {
   Field r(f.w, f.h, f.margin);
-  for (int y = 0; y < f.h; ++y)
-    for (int x = 0; x < f.w; ++x) {
+  r.Touch(f.bx0 + dx, f.by0 + dy, f.bx1 + dx, f.by1 + dy);
+  for (int y = r.by0; y <= r.by1; ++y)
+    for (int x = r.bx0; x <= r.bx1; ++x) {
       int sx = x - dx, sy = y - dy;
       if (sx >= 0 && sy >= 0 && sx < f.w && sy < f.h)
         r.d[size_t(y) * f.w + x] = f.d[size_t(sy) * f.w + sx];
@@ -412,8 +488,8 @@ Field Shifted(const Field& f, int dx, int dy) {
 }
 // Soft halo outside the shape, added to the canvas.
 void Glow(Canvas& cv, const Field& f, Rgb c, float radius, float strength) {
-  for (int y = 0; y < cv.h; ++y)
-    for (int x = 0; x < cv.w; ++x) {
+  for (int y = f.by0; y <= f.by1; ++y)
+    for (int x = f.bx0; x <= f.bx1; ++x) {
       float v = f.d[size_t(y) * f.w + x];
       if (v >= f.margin) continue;
       float k = v <= 0 ? 1 : std::exp(-v / radius) * (1 - v / f.margin);
@@ -448,8 +524,8 @@ void Shade(Canvas& cv, const Field& f, float bevel, Profile pr, F paint,
   float ll = std::sqrt(lx * lx + ly * ly + lz * lz);
   float hx = lx / ll, hy = ly / ll, hz = lz / ll + 1;
   float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-  for (int y = 0; y < cv.h; ++y)
-    for (int x = 0; x < cv.w; ++x) {
+  for (int y = f.by0; y <= f.by1; ++y)
+    for (int x = f.bx0; x <= f.bx1; ++x) {
       float v = f.d[size_t(y) * f.w + x] - t;
       if (v >= 0.5f) continue;
       float cov = Clamp01(0.5f - v);
@@ -1355,16 +1431,15 @@ Canvas ArrowButton(bool next) {
   });
   float cx = 61, cy = 41;
   float dirx = next ? 1 : -1;
-  Field f(cv.w, cv.h, 6);
+  Field f(cv.w, cv.h, 12);
   std::vector<V2> pts;
   auto add = [&](float x, float y) { pts.push_back({cx + dirx * x, cy + y}); };
   add(32, 0); add(4, -22); add(4, -10); add(-30, -10);
   add(-30, 10); add(4, 10); add(4, 22);
   if (!next) std::reverse(pts.begin(), pts.end());
   Poly(f, pts);
-  Field round(cv.w, cv.h, 6);
-  round.d = f.d;
-  for (float& v : round.d) v -= 2;  // slightly rounded corners
+  Field round = f;
+  round.Offset(2);  // slightly rounded corners
   Glow(cv, round, Hex(0x503010), 5, 0.5f);
   FillColour(cv, Shifted(round, 2, 2), Hex(0x000000), 1, 0.7f);
   FillColour(cv, round, Hex(0x301404), 1.2f);
@@ -1847,6 +1922,640 @@ Canvas KmLogo() {
   return cv;
 }
 
+// ---------------------------------------------------------------- landscape
+
+// One place seen by day and by night: hills over a lake, a cottage among
+// vineyards, a tree, and a meadow with flowers in front.
+constexpr float kLake = 300;
+float Sq(float v) { return v * v; }
+float FarRidge(float x) {
+  return 278 - 9 * std::sin(x * 0.011f + 1.2f) - 6 * std::sin(x * 0.031f + 0.4f) -
+         10 * Fbm(x * 0.02f, 3.5f, 41, 4);
+}
+float MidRidge(float x) {
+  return 340 - 52 * std::exp(-Sq((x - 585) / 120)) -
+         40 * std::exp(-Sq((x - 90) / 95)) - 3 * std::sin(x * 0.05f);
+}
+float NearRidge(float x) {
+  return 420 + 7 * std::sin(x * 0.017f + 0.5f) - 22 * std::exp(-Sq((x - 590) / 140));
+}
+
+constexpr V2 kSun{452, 72};
+
+Rgb SkyColour(float x, float y, bool night) {
+  static const Ramp day{{{0, Hex(0x1440a8)}, {0.45f, Hex(0x3c84d8)},
+                         {0.8f, Hex(0x90c8f0)}, {1, Hex(0xd8eefc)}}};
+  static const Ramp dark{{{0, Hex(0x010208)}, {0.55f, Hex(0x060c2a)},
+                          {0.85f, Hex(0x0e1c48)}, {1, Hex(0x1c2c5a)}}};
+  float t = Clamp01(y / kLake);
+  float d = Len(V2{x, y} - kSun);
+  if (night) return dark.At(t) + Hex(0x283858) * (0.6f * std::exp(-d / 70));
+  return day.At(t) + Hex(0xfff0c0) * (0.45f * std::exp(-d / 90));
+}
+
+Rgb FarHillColour(float x, float y) {
+  float t = Clamp01((y - 255) / 45);
+  Rgb c = Mix(Hex(0x6a98b8), Hex(0x4a8080), t);
+  return c * (0.92f + 0.16f * Fbm(x * 0.06f, y * 0.06f, 9, 3));
+}
+
+Rgb NightTone(Rgb c) {
+  float l = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+  return Rgb{c.r * 0.08f + l * 0.05f, c.g * 0.11f + l * 0.09f,
+             c.b * 0.16f + l * 0.24f};
+}
+
+// Puffy cloud of overlapping discs.
+void Cloud(Canvas& cv, V2 c, float w, uint32_t seed, bool night) {
+  Rng rng(seed);
+  Field f(cv.w, cv.h, 6);
+  int n = 9;
+  for (int i = 0; i < n; ++i) {
+    float t = i / float(n - 1) - 0.5f;
+    float r = w * (0.13f + 0.1f * (1 - std::fabs(t) * 2)) * rng.Range(0.8f, 1.2f);
+    Disc(f, {c.x + t * w * 0.85f, c.y - r * 0.5f + rng.Range(-3, 3)}, r);
+  }
+  RoundBox(f, c.x - w * 0.48f, c.y - w * 0.05f, c.x + w * 0.48f, c.y + w * 0.09f, w * 0.07f);
+  Shade(cv, f, w * 0.08f, Profile::kDome, [&](int, int y, const Lit& l) {
+    float under = Clamp01((y - (c.y - w * 0.1f)) / (w * 0.2f));
+    Rgb base = night ? Mix(Hex(0x2a3a5a), Hex(0x101830), under)
+                     : Mix(Hex(0xffffff), Hex(0xa8b8d0), under);
+    return base * (0.75f + 0.3f * l.diff);
+  }, 0, 8);
+}
+
+void Cottage(Canvas& cv, float x, float y, bool lit) {
+  Field wall(cv.w, cv.h, 3);
+  RoundBox(wall, x - 34, y - 26, x + 34, y, 1);
+  Fill(cv, wall, [&](int xx, int yy) {
+    Rgb c = Mix(Hex(0xf4eee0), Hex(0xc8c0b0), (xx - (x - 34)) / 68);
+    return c * (0.95f + 0.05f * Hash2(xx, yy, 3));
+  });
+  Field roof(cv.w, cv.h, 3);
+  Poly(roof, {{x - 42, y - 24}, {x - 24, y - 50}, {x + 24, y - 50}, {x + 42, y - 24}});
+  Fill(cv, roof, [&](int xx, int yy) {
+    float row = std::fmod(yy - (y - 50) + 100, 5.f) < 1 ? 0.75f : 1.f;
+    float tile = std::fmod(xx + (int(yy / 5) % 2) * 3 + 100.f, 6.f) < 1 ? 0.85f : 1.f;
+    return Mix(Hex(0xc85a34), Hex(0x8a3018), (yy - (y - 50)) / 26) * row * tile;
+  });
+  Field chim(cv.w, cv.h, 3);
+  RoundBox(chim, x + 12, y - 60, x + 19, y - 44, 1);
+  FillColour(cv, chim, Hex(0xb04828));
+  Field door(cv.w, cv.h, 3);
+  RoundBox(door, x - 4, y - 17, x + 5, y, 1);
+  FillColour(cv, door, Hex(0x5a3018));
+  for (float wx : {x - 22, x + 14}) {
+    Field win(cv.w, cv.h, 3);
+    RoundBox(win, wx, y - 19, wx + 9, y - 9, 1);
+    FillColour(cv, win, Hex(0xf8f8f0), 1);
+    FillColour(cv, win, lit ? Hex(0xffd060) : Hex(0x30486a));
+    Field bar(cv.w, cv.h, 2);
+    Capsule(bar, {wx + 4.5f, y - 19}, {wx + 4.5f, y - 9}, 0.5f);
+    Capsule(bar, {wx, y - 14}, {wx + 9, y - 14}, 0.5f);
+    FillColour(cv, bar, lit ? Hex(0x8a5a20) : Hex(0xf8f8f0));
+  }
+}
+
+void Tree(Canvas& cv, float x, float y) {
+  Field trunk(cv.w, cv.h, 3);
+  Taper(trunk, {x, y + 4}, {x - 2, y - 40}, 5, 3);
+  Taper(trunk, {x - 1, y - 28}, {x + 14, y - 48}, 2.5f, 1.5f);
+  Shade(cv, trunk, 4, Profile::kTube, [](int, int, const Lit& l) {
+    return Plastic(Hex(0x6a4a2a), l, 0.2f);
+  });
+  Field crown(cv.w, cv.h, 5);
+  Rng rng(77);
+  for (int i = 0; i < 14; ++i) {
+    float a = i * 2.4f;
+    float r = 8 + 20 * std::sqrt(i / 14.f);
+    Disc(crown, {x + std::cos(a) * r * 1.3f, y - 62 + std::sin(a) * r * 0.9f},
+         rng.Range(13, 19));
+  }
+  Shade(cv, crown, 12, Profile::kDome, [&](int xx, int yy, const Lit& l) {
+    float n = Fbm(xx * 0.25f, yy * 0.25f, 5, 3);
+    return Mix(Hex(0x2a6a20), Hex(0x6ab83a),
+               Clamp01(l.diff * 1.1f - 0.1f + (n - 0.5f) * 0.8f));
+  });
+}
+
+Canvas Landscape(bool night) {
+  const int W = 640, H = 480;
+  Canvas cv(W, H);
+  cv.Paint(0, 0, W - 1, int(kLake), [&](int x, int y) {
+    return SkyColour(x + 0.5f, y + 0.5f, night);
+  });
+  if (night) {
+    Rng rng(1997);
+    for (int i = 0; i < 260; ++i) {
+      float x = rng.Range(0, W), y = rng.Range(0, 270);
+      float b = rng.Range(0.15f, 1) * (1 - y / 330);
+      if (rng.Uni() < 0.05f) {
+        Sparkle(cv, {x, y}, rng.Range(4, 7), Hex(0xe8f0ff) * b);
+      } else {
+        cv.Add(int(x), int(y), Hex(0xe0e8ff) * b);
+        if (b > 0.7f) {
+          cv.Add(int(x) + 1, int(y), Hex(0xa0b0ff) * (b * 0.3f));
+          cv.Add(int(x), int(y) + 1, Hex(0xa0b0ff) * (b * 0.3f));
+        }
+      }
+    }
+    Field moon(W, H, 30);
+    Disc(moon, kSun, 26);
+    Glow(cv, moon, Hex(0x304868), 14, 0.8f);
+    Field bite(W, H, 4);
+    Disc(bite, kSun + V2{11, -7}, 23);
+    moon.SubtractField(bite);
+    Fill(cv, moon, [&](int x, int y) {
+      float n = Fbm(x * 0.15f, y * 0.15f, 21, 3);
+      return Mix(Hex(0xfff4c8), Hex(0xd8c890), n * 0.6f);
+    });
+  } else {
+    for (int y = 0; y < int(kLake); ++y)
+      for (int x = 0; x < W; ++x) {
+        V2 q = V2{x + 0.5f, y + 0.5f} - kSun;
+        float d = Len(q);
+        if (d < 30 || d > 260) continue;
+        float a = std::atan2(q.y, q.x);
+        float ray = std::pow(std::fabs(std::cos(a * 7)), 18.f);
+        cv.At(x, y) = cv.At(x, y) + Hex(0xfff0b0) * (ray * 0.22f * (1 - d / 260));
+      }
+    Field sun(W, H, 40);
+    Disc(sun, kSun, 30);
+    Glow(cv, sun, Hex(0xfff0a0), 14, 0.8f);
+    Fill(cv, sun, [&](int x, int y) {
+      float d = Len(V2{x + 0.5f, y + 0.5f} - kSun) / 30;
+      return Mix(Hex(0xffffe8), Hex(0xffd850), d * d);
+    });
+  }
+  Cloud(cv, {110, 190}, 150, 3, night);
+  Cloud(cv, {330, 230}, 110, 5, night);
+  Cloud(cv, {590, 170}, 90, 8, night);
+
+  // the lake mirrors the sky and the far hills, broken by ripples
+  for (int y = int(kLake); y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      float depth = (y - kLake) / 40;
+      float rip = std::sin(y * 1.7f + 6 * Fbm(x * 0.03f, y * 0.2f, 13, 3));
+      float rx = x + rip * (1 + depth * 2);
+      float ry = 2 * kLake - y - 1;
+      Rgb c;
+      if (ry >= FarRidge(rx))
+        c = (night ? NightTone(FarHillColour(rx, ry)) : FarHillColour(rx, ry)) * 0.8f;
+      else
+        c = SkyColour(rx, ry, night) * 0.85f;
+      Rgb water = night ? Hex(0x040c1c) : Hex(0x2a5a7a);
+      c = Mix(c, water, Clamp01(depth * 0.5f));
+      c = c * (0.92f + 0.1f * rip);
+      float glit = std::exp(-Sq((x - kSun.x) / (6 + depth * 14)));
+      c = c + (night ? Hex(0xfff0c0) : Hex(0xffffff)) *
+                  (glit * Smooth(0.3f, 0.9f, rip) * (night ? 0.8f : 0.5f));
+      cv.At(x, y) = c;
+    }
+
+  // everything on the ground is drawn on a layer in daylight colours and
+  // toned down for the night
+  Canvas g = Canvas::Layer(W, H);
+  for (int x = 0; x < W; ++x) {
+    float r = FarRidge(x + 0.5f);
+    for (int y = 240; y < int(kLake); ++y)
+      g.Blend(x, y, FarHillColour(x, y), Clamp01(y + 0.5f - r + 0.5f));
+  }
+  for (int y = 240; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      float r = MidRidge(x + 0.5f);
+      float cov = Clamp01(y + 0.5f - r + 0.5f);
+      if (cov <= 0) continue;
+      float depth = (y - r) / 60;
+      float n = Fbm(x * 0.05f, y * 0.08f, 17, 4);
+      Rgb c = Mix(Hex(0x7ab848), Hex(0x3a7a2a), Clamp01(depth * 0.6f + (n - 0.5f)));
+      float vine = Smooth(360, 470, x) * Smooth(-0.05f, 0.1f, depth);
+      if (vine > 0) {
+        float v = (y - r) * 0.28f;
+        float row = std::pow(std::fabs(std::sin(v * kPi / 2)), 0.6f);
+        Rgb rows = Mix(Hex(0x2a5a1a), Hex(0xa89a5a), row * 0.7f);
+        c = Mix(c, rows, vine * 0.65f);
+      }
+      g.Blend(x, y, c, cov);
+    }
+  {  // a path down from the cottage
+    Field f(W, H, 4);
+    std::vector<V2> pts;
+    for (int i = 0; i <= 20; ++i) {
+      float t = i / 20.f;
+      pts.push_back({560 - 90 * t + 30 * std::sin(t * 4), Mix(MidRidge(560) + 2, 440, t)});
+    }
+    TaperLine(f, pts, 2, 12);
+    Fill(g, f, [](int x, int y) {
+      return Mix(Hex(0xd8c08a), Hex(0xb09868), Hash2(x, y, 5) * 0.5f);
+    });
+  }
+  Tree(g, 92, MidRidge(92) + 6);
+  Cottage(g, 585, MidRidge(585) + 8, false);
+  for (int y = 380; y < H; ++y)  // meadow
+    for (int x = 0; x < W; ++x) {
+      float r = NearRidge(x + 0.5f);
+      float cov = Clamp01(y + 0.5f - r + 0.5f);
+      if (cov <= 0) continue;
+      float blade = ValueNoise(x * 0.7f, y * 0.12f, 23);
+      float n = Fbm(x * 0.02f, y * 0.04f, 29, 3);
+      Rgb c = Mix(Hex(0x84cc40), Hex(0x2e7a22), Clamp01((y - r) / 70 + (n - 0.5f) * 0.6f));
+      c = c * (0.85f + 0.3f * blade);
+      g.Blend(x, y, c, cov);
+    }
+  {
+    Rng rng(52);
+    static const uint32_t kCols[4] = {0xff3a2a, 0xffffff, 0xffe040, 0xc060ff};
+    for (int i = 0; i < 140; ++i) {
+      float x = rng.Range(0, W);
+      float y = rng.Range(NearRidge(x) + 4, H + 4);
+      float sz = 0.8f + (y - 420) / 30;
+      Field f(W, H, 3);
+      Disc(f, {x, y}, sz);
+      Rgb c = Hex(kCols[rng.Next() % 4]);
+      Shade(g, f, sz, Profile::kDome, [&](int, int, const Lit& l) {
+        return Plastic(c, l, 0.3f);
+      });
+    }
+  }
+  FlowerSpray(g, Xf{{494, 404}, 0.95f});
+  for (size_t i = 0; i < cv.px.size(); ++i) {
+    float a = g.alpha[i];
+    if (a <= 0) continue;
+    Rgb c = night ? NightTone(g.px[i]) : g.px[i];
+    cv.px[i] = Mix(cv.px[i], c, a);
+  }
+  if (night) {
+    float wy = MidRidge(585) + 8;
+    Cottage(cv, 585, wy, true);
+    for (float wx : {567.5f, 603.5f}) {
+      Field f(W, H, 20);
+      Disc(f, {wx, wy - 14}, 4);
+      Glow(cv, f, Hex(0xffb040), 6, 0.6f);
+    }
+    Rng rng(9);
+    for (int i = 0; i < 26; ++i) {  // fireflies
+      V2 p{rng.Range(300, 640), rng.Range(340, 470)};
+      Field f(W, H, 14);
+      Disc(f, p, 1.2f);
+      Glow(cv, f, Hex(0xc0ff60), 3, 0.7f);
+      cv.Add(int(p.x), int(p.y), Hex(0xf0ffc0));
+    }
+  }
+  return cv;
+}
+
+Canvas Napos() {
+  Canvas cv = Landscape(false);
+  Hummingbird(cv, Xf{{408, 396}, 0.75f}, 0.1f);
+  TextStyle st;
+  st.size = 4.6f;
+  st.weight = 1.1f;
+  st.gap = 1.1f;
+  st.slant = 0.14f;
+  FancyText(cv, "Kolibrimag", 22, 22, st, 2.6f, Hex(0x201000), 3,
+            [](int, int, const Lit& l) { return Gold(l); });
+  TextStyle big = st;
+  big.size = 4.2f;
+  FancyText(cv, "06", 236, 100, big, 2.6f, Hex(0x200008), 3,
+            [](int, int, const Lit& l) {
+              return Chrome(l, Hex(0xffb0c0), Hex(0x801030));
+            });
+  TextStyle sm;
+  sm.size = 1.5f;
+  sm.weight = 1.0f;
+  sm.gap = 1.4f;
+  FancyText(cv, "lemezmagazin", 40, 112, sm, 1.6f, Hex(0x0a1a40), 2,
+            [](int, int, const Lit& l) { return Plastic(Hex(0xffffff), l, 0.5f); });
+  cv.Clamp();
+  return cv;
+}
+
+Canvas Ejjel() {
+  Canvas cv = Landscape(true);
+  TextStyle st;
+  st.size = 5.4f;
+  st.weight = 1.1f;
+  st.gap = 1.2f;
+  st.slant = 0.14f;
+  FancyText(cv, "Viszlát!", 30, 26, st, 2.6f, Hex(0x000010), 3,
+            [](int, int, const Lit& l) {
+              return Chrome(l, Hex(0xb0c8ff), Hex(0x405080));
+            });
+  TextStyle sm;
+  sm.size = 1.5f;
+  sm.weight = 1.0f;
+  sm.gap = 1.4f;
+  FancyText(cv, "a következő számban!", 50, 118, sm, 1.6f, Hex(0x000008), 2,
+            [](int, int, const Lit& l) { return Plastic(Hex(0xffe0a0), l, 0.5f); });
+  TextStyle tiny;
+  tiny.size = 1.0f;
+  tiny.weight = 1.0f;
+  tiny.gap = 1.5f;
+  FancyText(cv, "Kolibrimag 06", 50, 146, tiny, 1.4f, Hex(0x000008), 1,
+            [](int, int, const Lit& l) { return Plastic(Hex(0x90a8d8), l, 0.5f); });
+  cv.Clamp();
+  return cv;
+}
+
+// ---------------------------------------------------------------- the cat
+
+// Sixteen colours, as a 16-colour painting program would have them.
+const std::array<Col6, 16> kCatColours = {{
+    {0, 0, 0},    {22, 10, 4},  {44, 18, 4},  {60, 32, 6},
+    {63, 46, 20}, {63, 58, 46}, {63, 36, 42}, {20, 50, 12},
+    {6, 26, 6},   {6, 10, 28},  {14, 24, 46}, {28, 40, 58},
+    {54, 8, 10},  {30, 2, 6},   {63, 56, 10}, {63, 63, 63}}};
+Rgb CatC(int i) {
+  return C6(kCatColours[i][0], kCatColours[i][1], kCatColours[i][2]);
+}
+
+// Hard-edged cartoon fill: a black outline, then the colour with a shadow
+// band on the lower right and a light band on the upper left.
+void Cel(Canvas& cv, const Field& f, int base, int shadow, int light,
+         float outline = 3, float band = 8) {
+  for (int y = f.by0; y <= f.by1; ++y)
+    for (int x = f.bx0; x <= f.bx1; ++x) {
+      float v = f.d[size_t(y) * f.w + x];
+      if (v >= outline) continue;
+      int c = 0;
+      if (v < 0) {
+        c = base;
+        if (shadow >= 0 && f.At(x + int(band), y + int(band)) > 0) c = shadow;
+        if (light >= 0 && f.At(x - int(band * 0.6f), y - int(band * 0.6f)) > 0)
+          c = light;
+      }
+      cv.At(x, y) = CatC(c);
+    }
+}
+// Black lines only.
+void Ink(Canvas& cv, const Field& f) {
+  for (int y = f.by0; y <= f.by1; ++y)
+    for (int x = f.bx0; x <= f.bx1; ++x)
+      if (f.d[size_t(y) * f.w + x] < 0) cv.At(x, y) = CatC(0);
+}
+
+Canvas Cat() {
+  const int W = 640, H = 480;
+  Canvas cv(W, H);
+  // wallpaper with a diamond pattern; a dithered step down to the floor
+  cv.Paint(0, 0, W - 1, H - 1, [](int x, int y) {
+    if (y < 330) {
+      int u = (x + y) % 48, v = (x - y + 960) % 48;
+      bool diamond = std::abs(u - 24) + std::abs(v - 24) < 10 ||
+                     (u < 2 || v < 2);
+      return CatC(diamond ? 11 : 10);
+    }
+    if (y < 338) return CatC(((x + y) & 1) ? 9 : 10);
+    return CatC(9);
+  });
+  // the floor's boards
+  for (int x = 0; x < W; ++x)
+    for (int y = 338; y < H; ++y)
+      if ((x + (y - 338) * (x - 320) / 200) % 80 == 0) cv.At(x, y) = CatC(0);
+  // cushion with tassels
+  {
+    Field f(W, H, 4);
+    std::vector<V2> pts;
+    for (int i = 0; i < 120; ++i) {
+      float a = i * 2 * kPi / 120;
+      float r = 1 - 0.08f * std::pow(std::fabs(std::sin(2 * a)), 0.5f);
+      pts.push_back({320 + std::cos(a) * 205 * r, 418 + std::sin(a) * 50 * r});
+    }
+    Poly(f, pts);
+    Cel(cv, f, 12, 13, -1, 3, 10);
+    for (float tx : {115.f, 525.f}) {
+      Field t(W, H, 4);
+      Poly(t, {{tx, 418}, {tx + (tx < 320 ? -18 : 18), 400}, {tx + (tx < 320 ? -18 : 18), 436}});
+      Cel(cv, t, 14, 2, -1, 3, 4);
+    }
+  }
+  // yarn ball and its thread
+  {
+    Field thread(W, H, 2);
+    Path p;
+    p.Move(150, 392).Curve(190, 470, 230, 360, 262, 402, 24);
+    Polyline(thread, p.pts, 1.6f);
+    Ink(cv, thread);
+    Field ball(W, H, 4);
+    Disc(ball, {122, 385}, 40);
+    Cel(cv, ball, 14, 3, -1, 3, 8);
+    Field strands(W, H, 2);
+    for (int k = 0; k < 5; ++k) {
+      std::vector<V2> arc;
+      for (int i = 0; i <= 16; ++i) {
+        float a = -1.2f + i * 0.16f;
+        float r = 34 - k * 5;
+        arc.push_back({122 + std::cos(a + k * 0.7f) * r, 385 + std::sin(a + k * 0.7f) * r * 0.8f});
+      }
+      Polyline(strands, arc, 1.2f);
+    }
+    for (int y = strands.by0; y <= strands.by1; ++y)
+      for (int x = strands.bx0; x <= strands.bx1; ++x)
+        if (strands.d[size_t(y) * W + x] < 0 && ball.d[size_t(y) * W + x] < -1)
+          cv.At(x, y) = CatC(2);
+  }
+  // tail curling up on the right
+  {
+    Field tail(W, H, 4);
+    Path p;
+    p.Move(380, 400).Curve(470, 420, 500, 350, 478, 300, 20).Curve(470, 282, 452, 278, 446, 292, 8);
+    TaperLine(tail, p.pts, 17, 12);
+    Cel(cv, tail, 3, 2, 4, 3, 7);
+    Field rings(W, H, 2);
+    for (size_t i = 4; i + 2 < p.pts.size(); i += 5)
+      Disc(rings, p.pts[i], 9);
+    for (int y = rings.by0; y <= rings.by1; ++y)
+      for (int x = rings.bx0; x <= rings.bx1; ++x)
+        if (rings.d[size_t(y) * W + x] < 0 && tail.d[size_t(y) * W + x] < -3)
+          cv.At(x, y) = CatC(2);
+  }
+  // body and haunches
+  Field body(W, H, 4);
+  Ellipse(body, {320, 320}, 108, 102);
+  EllipseSmooth(body, {320, 385}, 132, 52, 0, 20);
+  Cel(cv, body, 3, 2, 4, 3, 12);
+  {  // side stripes
+    Field st(W, H, 2);
+    for (int k = 0; k < 3; ++k) {
+      for (int side : {-1, 1}) {
+        std::vector<V2> arc;
+        for (int i = 0; i <= 10; ++i) {
+          float t = i / 10.f;
+          arc.push_back({320 + side * (110 - t * 34 - k * 4), 290 + k * 30 + t * 10});
+        }
+        TaperLine(st, arc, 6, 1.5f);
+      }
+    }
+    for (int y = st.by0; y <= st.by1; ++y)
+      for (int x = st.bx0; x <= st.bx1; ++x)
+        if (st.d[size_t(y) * W + x] < 0 && body.d[size_t(y) * W + x] < -3)
+          cv.At(x, y) = CatC(2);
+  }
+  {  // cream belly
+    Field belly(W, H, 3);
+    Ellipse(belly, {320, 345}, 56, 72);
+    belly.Intersect(body);
+    Cel(cv, belly, 5, 4, -1, -100, 8);
+  }
+  // hind feet
+  for (int side : {-1, 1}) {
+    Field f(W, H, 4);
+    Ellipse(f, {320 + side * 110.f, 420}, 42, 20);
+    Cel(cv, f, 3, 2, 4, 3, 6);
+    Field toes(W, H, 2);
+    for (int k = -1; k <= 1; ++k)
+      Capsule(toes, {320 + side * 110.f + k * 12 + side * 18, 428},
+              {320 + side * 110.f + k * 12 + side * 18, 440}, 1);
+    Ink(cv, toes);
+  }
+  // front legs with cream paws
+  for (int side : {-1, 1}) {
+    Field leg(W, H, 4);
+    Capsule(leg, {320 + side * 40.f, 322}, {320 + side * 44.f, 400}, 24);
+    Cel(cv, leg, 3, 2, 4, 3, 8);
+    Field paw(W, H, 4);
+    Ellipse(paw, {320 + side * 45.f, 410}, 30, 17);
+    Cel(cv, paw, 5, 4, -1, 3, 5);
+    Field toes(W, H, 2);
+    for (int k = -1; k <= 1; k += 2)
+      Capsule(toes, {320 + side * 45.f + k * 9, 402}, {320 + side * 45.f + k * 9, 418}, 1);
+    Ink(cv, toes);
+  }
+  // ears
+  for (int side : {-1, 1}) {
+    Field ear(W, H, 12);
+    std::vector<V2> tri{{320 + side * 104.f, 152}, {320 + side * 86.f, 58},
+                        {320 + side * 30.f, 110}};
+    Poly(ear, tri);
+    ear.Offset(6);  // rounded tips
+    Cel(cv, ear, 3, 2, -1, 3, 6);
+    Field inner(W, H, 8);
+    Poly(inner, {{320 + side * 90.f, 140}, {320 + side * 84.f, 80}, {320 + side * 46.f, 114}});
+    inner.Offset(3);
+    Cel(cv, inner, 6, -1, -1, -100, 4);
+    Field tuft(W, H, 2);
+    for (int k = 0; k < 3; ++k)
+      Capsule(tuft, {320 + side * (76.f - k * 6), 130.f - k * 2},
+              {320 + side * (68.f - k * 9), 100.f + k * 6}, 1);
+    Ink(cv, tuft);
+  }
+  // head with fluffy cheeks
+  Field head(W, H, 4);
+  Ellipse(head, {320, 178}, 104, 86);
+  for (int side : {-1, 1})
+    for (int k = 0; k < 3; ++k) {
+      float y = 190 + k * 18;
+      Poly(head, {{320 + side * 86.f, y - 14}, {320 + side * (126.f - k * 8), y + 6},
+                  {320 + side * 84.f, y + 12}});
+    }
+  Cel(cv, head, 3, 2, 4, 3, 10);
+  {  // tabby marks on the forehead and cheeks
+    Field m(W, H, 2);
+    TaperLine(m, {{320, 100}, {320, 132}}, 5, 2);
+    TaperLine(m, {{296, 104}, {302, 130}}, 4, 1.5f);
+    TaperLine(m, {{344, 104}, {338, 130}}, 4, 1.5f);
+    for (int side : {-1, 1})
+      for (int k = 0; k < 2; ++k)
+        TaperLine(m, {{320 + side * 106.f, 176.f + k * 16}, {320 + side * 80.f, 180.f + k * 14}}, 4, 1);
+    for (int y = m.by0; y <= m.by1; ++y)
+      for (int x = m.bx0; x <= m.bx1; ++x)
+        if (m.d[size_t(y) * W + x] < 0 && head.d[size_t(y) * W + x] < -2)
+          cv.At(x, y) = CatC(2);
+  }
+  // muzzle
+  {
+    Field mz(W, H, 3);
+    Ellipse(mz, {298, 222}, 26, 19);
+    Ellipse(mz, {342, 222}, 26, 19);
+    Ellipse(mz, {320, 238}, 22, 14);
+    Cel(cv, mz, 5, 4, -1, 2.5f, 6);
+    Field dots(W, H, 1);
+    for (int side : {-1, 1})
+      for (int k = 0; k < 3; ++k)
+        Disc(dots, {320 + side * (12.f + k * 8), 218.f + (k % 2) * 7}, 1.6f);
+    Ink(cv, dots);
+  }
+  // eyes: big, round and green
+  for (int side : {-1, 1}) {
+    float ex = 320 + side * 40.f, ey = 172;
+    Field e(W, H, 4);
+    Ellipse(e, {ex, ey}, 25, 29);
+    Cel(cv, e, 15, 5, -1, 3, 5);
+    Field iris(W, H, 3);
+    Ellipse(iris, {ex + side * 3.f, ey + 4}, 18, 22);
+    Cel(cv, iris, 7, 8, -1, 2, 6);
+    Field pupil(W, H, 2);
+    Ellipse(pupil, {ex + side * 3.f, ey + 5}, 6, 16);
+    Ink(cv, pupil);
+    Field hi(W, H, 2);
+    Disc(hi, {ex + side * 3.f - 7, ey - 6}, 5);
+    Disc(hi, {ex + side * 3.f + 5, ey + 13}, 2.2f);
+    Cel(cv, hi, 15, -1, -1, -100);
+    Field brow(W, H, 2);
+    std::vector<V2> arc;
+    for (int i = 0; i <= 10; ++i) {
+      float a = -kPi / 2 - side * (0.9f - i * 0.12f);
+      arc.push_back({ex + std::cos(a) * 31, ey + 4 + std::sin(a) * 36});
+    }
+    TaperLine(brow, arc, 1.5f, 3);
+    Ink(cv, brow);
+  }
+  // nose, mouth and tongue
+  {
+    Field nose(W, H, 8);
+    Poly(nose, {{308, 203}, {332, 203}, {320, 216}});
+    nose.Offset(2);
+    Cel(cv, nose, 6, 12, 15, 2.5f, 3);
+    Field mouth(W, H, 3);
+    Path p;
+    p.Move(302, 236).Curve(308, 258, 332, 258, 338, 236, 16);
+    Poly(mouth, p.pts);
+    Cel(cv, mouth, 13, -1, -1, 2.5f);
+    Field tongue(W, H, 2);
+    Ellipse(tongue, {320, 250}, 10, 6);
+    tongue.Intersect(mouth);
+    Cel(cv, tongue, 6, -1, -1, -100);
+    Field line(W, H, 2);
+    Capsule(line, {320, 216}, {320, 232}, 1.4f);
+    Path l, r;
+    l.Move(320, 230).Curve(314, 238, 302, 238, 296, 230, 10);
+    r.Move(320, 230).Curve(326, 238, 338, 238, 344, 230, 10);
+    Polyline(line, l.pts, 1.6f);
+    Polyline(line, r.pts, 1.6f);
+    Ink(cv, line);
+  }
+  // whiskers
+  {
+    Field wk(W, H, 2);
+    for (int side : {-1, 1})
+      for (int k = 0; k < 3; ++k) {
+        Path p;
+        float y0 = 222 + k * 8;
+        p.Move(320 + side * 40.f, y0)
+            .Curve(320 + side * 80.f, y0 - 10 + k * 4, 320 + side * 120.f, y0 - 8 + k * 8,
+                   320 + side * 150.f, y0 - 4 + k * 14, 12);
+        TaperLine(wk, p.pts, 1.4f, 0.6f);
+      }
+    Ink(cv, wk);
+  }
+  // speech bubble
+  {
+    Field b(W, H, 4);
+    Ellipse(b, {520, 88}, 96, 48);
+    Poly(b, {{450, 112}, {470, 120}, {424, 150}});
+    Cel(cv, b, 15, 11, -1, 3, 6);
+    Field t(W, H, 3);
+    TextStyle st;
+    st.size = 3.6f;
+    st.weight = 1.3f;
+    st.gap = 1.0f;
+    st.slant = 0.1f;
+    TextCentred(t, "MIAU!", 520, 70, st);
+    Cel(cv, t, 12, 13, -1, 2.5f, 3);
+  }
+  return cv;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: mkart OUTDIR\n");
@@ -1887,6 +2596,21 @@ int main(int argc, char** argv) {
         for (int x = 0; x < kPieces[i].w; ++x)
           screen.At(kPieces[i].x + x, kPieces[i].y + y) = pieces[i].At(x, y);
     keep(Write("/tmp/art", "introscreen.png", m.Map(screen), pal));
+  }
+  for (int night = 0; night < 2; ++night) {
+    Canvas cv = night ? Ejjel() : Napos();
+    Palette pal = BuildPalette({&cv}, {});
+    Mapper m(pal);
+    keep(Write(dir, night ? "ejjel.png" : "napos.png", m.Map(cv), pal));
+  }
+  {
+    Canvas cv = Cat();
+    std::vector<Reserved> colours;
+    for (int i = 1; i < 16; ++i) colours.push_back({i, kCatColours[i]});
+    for (int i = 16; i < 255; ++i) colours.push_back({i, {0, 0, 0}, false});
+    Palette pal = BuildPalette({&cv}, colours);
+    Mapper m(pal);
+    keep(Write(dir, "garfield.png", m.Map(cv), pal));
   }
   if (!err.empty()) {
     std::fprintf(stderr, "mkart: %s\n", err.c_str());

@@ -78,9 +78,37 @@ struct SdlHost final : Host {
     SDL_Quit();
   }
 
-  uint64_t Micros() override {
+  // The machine's clock follows the wall clock, but a wait that woke late is hidden from the
+  // program: the clock then stands at the moment waited for and catches up by 2% over time, so
+  // short windows such as the vertical retrace are never missed.
+  uint64_t lag = 0, lastWall = 0, lastVirtual = 0;
+
+  uint64_t Wall() {
     return (SDL_GetPerformanceCounter() - counterStart) * 1000000 / counterRate;
   }
+
+  uint64_t Micros() override {
+    uint64_t w = Wall();
+    if (lag > 0) {
+      uint64_t catchUp = (w - lastWall) / 50;
+      lag = lag > catchUp ? lag - catchUp : 0;
+    }
+    lastWall = w;
+    uint64_t v = w - lag;
+    if (v < lastVirtual) v = lastVirtual;
+    lastVirtual = v;
+    return v;
+  }
+
+  // Ends a wait for `until` that overslept: the program sees exactly `until`.
+  void Arrive(uint64_t until) {
+    uint64_t v = Micros();
+    if (v > until && until >= lastVirtualBeforeWait) {
+      lag += v - until;
+      lastVirtual = until;
+    }
+  }
+  uint64_t lastVirtualBeforeWait = 0;
 
   void Poll() override {
     uint64_t now = Micros();
@@ -98,10 +126,14 @@ struct SdlHost final : Host {
   }
 
   void Idle(uint64_t until) override {
+    lastVirtualBeforeWait = lastVirtual;
     for (;;) {
       Poll();
       uint64_t now = Micros();
-      if (now >= until) return;
+      if (now >= until) {
+        Arrive(until);
+        return;
+      }
       uint64_t wake = std::min(until, nextPresent);
       if (toneHz) wake = std::min(wake, now + 20000);
       uint64_t wait = wake > now ? wake - now : 0;
@@ -121,6 +153,7 @@ struct SdlHost final : Host {
     if (debt < 2000) return;
     uint64_t until = Micros() + debt;
     debt = 0;
+    lastVirtualBeforeWait = lastVirtual;
     while (Micros() < until) {
       Poll();
       uint64_t now = Micros();
@@ -128,6 +161,7 @@ struct SdlHost final : Host {
       uint64_t wake = std::min(until, nextPresent);
       if (wake > now) std::this_thread::sleep_for(std::chrono::microseconds(wake - now));
     }
+    Arrive(until);
   }
 
   void Tone(uint32_t hz) override {

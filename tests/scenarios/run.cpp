@@ -1,1 +1,129 @@
 #include "tests/scenarios/run.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TempDirectory(const std::string& name) {
+  if (!name.empty()) {
+    fs::path dir = fs::path(KOLIBRI_SHOTS_DIR) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+  }
+  char pattern[] = "/tmp/kolibri-scenario-XXXXXX";
+  return mkdtemp(pattern);
+}
+
+}  // namespace
+
+int Run::Find(const std::string& prefix, int from) const {
+  for (int i = from; i < static_cast<int>(trace.size()); ++i) {
+    if (trace[i].compare(0, prefix.size(), prefix) == 0) return i;
+  }
+  return -1;
+}
+
+std::string IssueFile(const std::string& name) { return std::string(KOLIBRI_ISSUE_DIR) + "/" + name; }
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Run RunScenario(const Scenario& scenario) {
+  Run run;
+  run.directory = TempDirectory(scenario.name);
+  for (const auto& entry : fs::directory_iterator(KOLIBRI_ISSUE_DIR)) {
+    fs::copy(entry.path(), fs::path(run.directory) / entry.path().filename(),
+             fs::copy_options::overwrite_existing);
+  }
+  for (const auto& name : scenario.remove) fs::remove(fs::path(run.directory) / name);
+  for (const auto& [name, bytes] : scenario.files) {
+    std::ofstream(fs::path(run.directory) / name, std::ios::binary) << bytes;
+  }
+  std::string scriptPath = run.directory + "/script.txt";
+  std::ofstream(scriptPath) << scenario.script;
+  run.dumpPath = run.directory + "/end.png";
+  std::string tracePath = run.directory + "/trace.txt";
+
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    if (std::string(*e).rfind("KOLIBRI_", 0) != 0) env.emplace_back(*e);
+  }
+  env.push_back("KOLIBRI_HOST=headless");
+  env.push_back("KOLIBRI_SCRIPT=" + scriptPath);
+  env.push_back("KOLIBRI_DUMP=" + run.dumpPath);
+  env.push_back("KOLIBRI_TRACE=" + tracePath);
+  env.push_back("KOLIBRI_TIME_LIMIT=" + std::to_string(scenario.timeLimit));
+  for (const auto& [k, v] : scenario.env) env.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  std::string program = "./" + scenario.program;
+  std::vector<std::string> args = {program};
+  args.insert(args.end(), scenario.args.begin(), scenario.args.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::string previous = fs::current_path().string();
+  fs::current_path(run.directory);
+  pid_t pid;
+  int status = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0) {
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  fs::current_path(previous);
+
+  std::istringstream trace(ReadText(tracePath));
+  for (std::string line; std::getline(trace, line);) {
+    size_t space = line.find(' ');
+    run.trace.push_back(space == std::string::npos ? line : line.substr(space + 1));
+  }
+  return run;
+}
+
+uint32_t Dump::At(int x, int y) const {
+  const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+  return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+}
+
+Dump LoadDump(const std::string& path) {
+  Dump dump;
+  pngio::Image indexed;
+  bool truecolour = false;
+  dump.ok = pngio::ReadPng(path, &indexed, &dump.image, &truecolour).empty() && truecolour;
+  return dump;
+}
+
+uint32_t MekColour(const std::string& mekPath, int x, int y) {
+  std::string mek = ReadText(mekPath);
+  if (mek.size() != 307968) return 0xFFFFFFFF;
+  return MekPaletteColour(mekPath, static_cast<uint8_t>(mek[static_cast<size_t>(y) * 640 + x]));
+}
+
+uint32_t MekPaletteColour(const std::string& mekPath, int index) {
+  std::string mek = ReadText(mekPath);
+  if (mek.size() != 307968) return 0xFFFFFFFF;
+  uint32_t c = 0;
+  for (int k = 0; k < 3; ++k) {
+    uint8_t v = static_cast<uint8_t>(mek[307200 + index * 3 + k]) & 63;
+    c = (c << 8) | static_cast<uint32_t>((v * 255 + 31) / 63);
+  }
+  return c;
+}

@@ -1,1 +1,46 @@
+// Runs the built programs on the headless host in a copy of the sample issue directory.
 #pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/pngio.h"
+
+struct Run {
+  int exitCode = -1;
+  std::vector<std::string> trace;  // lines without their "T=<ms> " stamp
+  std::string directory;           // where it ran; kept for the dumps
+  std::string dumpPath;            // KOLIBRI_DUMP
+  // First trace line index at or after `from` that starts with `prefix`, or -1.
+  int Find(const std::string& prefix, int from = 0) const;
+};
+
+struct Scenario {
+  std::string program = "kolibrimag";
+  std::vector<std::string> args;
+  std::string script;
+  std::map<std::string, std::string> env;  // extra KOLIBRI_... settings
+  std::vector<std::string> remove;         // data files to delete from the copy
+  std::map<std::string, std::string> files;  // files to write into the copy
+  double timeLimit = 120;
+  std::string name;  // names the run directory under the shots folder when set
+};
+
+Run RunScenario(const Scenario& scenario);
+
+// An RGB PNG dump.
+struct Dump {
+  pngio::RgbImage image;
+  bool ok = false;
+  uint32_t At(int x, int y) const;  // 0xRRGGBB
+};
+Dump LoadDump(const std::string& path);
+
+// A .mek picture's pixel at (x, y) as the DAC shows it, 0xRRGGBB.
+uint32_t MekColour(const std::string& mekPath, int x, int y);
+// Palette entry `index` of a .mek picture as the DAC shows it.
+uint32_t MekPaletteColour(const std::string& mekPath, int index);
+std::string ReadText(const std::string& path);
+std::string IssueFile(const std::string& name);

@@ -1,0 +1,97 @@
+#include "platform/dos.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/support/machine.h"
+
+namespace {
+
+TEST(DosFiles, OpenErrorsCarryDosNumbers) {
+  TestMachine machine;
+  machine.WriteFile("present.dat", "x");
+  mkdir((machine.directory() + "/folder").c_str(), 0755);
+  const struct {
+    const char* name;
+    uint16_t error;
+  } kCases[] = {{"present.dat", 0},        {"PRESENT.DAT", 0},       {"Present.Dat", 0},
+                {"missing.dat", 2},        {"", 2},                  {"sub/present.dat", 3},
+                {"c:present.dat", 3},      {"..\\present.dat", 3},   {"folder", 5},
+                {".", 5}};
+  for (const auto& c : kCases) {
+    DosFile f;
+    EXPECT_EQ(FileOpen(f, c.name), c.error) << c.name;
+    if (c.error == 0) {
+      EXPECT_EQ(FileClose(f), 0);
+    }
+  }
+}
+
+TEST(DosFiles, ExactNameWinsOverOtherCase) {
+  TestMachine machine;
+  machine.WriteFile("A.TXT", "upper");
+  machine.WriteFile("a.txt", "lower");
+  char found[64];
+  ASSERT_TRUE(FindFileName("a.txt", found, sizeof found));
+  EXPECT_STREQ(found, "a.txt");
+  ASSERT_TRUE(FindFileName("A.txt", found, sizeof found));
+  EXPECT_TRUE(std::string(found) == "a.txt" || std::string(found) == "A.TXT");
+}
+
+TEST(DosFiles, ExactReadThatMeetsTheEndIsError100) {
+  TestMachine machine;
+  machine.WriteFile("short.bin", std::string(10, 'z'));
+  DosFile f;
+  FileOpenChecked(f, "short.bin");
+  uint8_t buffer[16];
+  FileReadExact(f, buffer, 10);
+  FileSeekChecked(f, 4);
+  EXPECT_EQ(FileReadChecked(f, buffer, 16), 6u);
+  FileSeekChecked(f, 4);
+  EXPECT_EQ(ExitCodeOf([&] { FileReadExact(f, buffer, 7); }), 100);
+}
+
+TEST(DosFiles, SeekPastTheEndReadsNothing) {
+  TestMachine machine;
+  machine.WriteFile("tiny.bin", "abc");
+  DosFile f;
+  FileOpenChecked(f, "tiny.bin");
+  EXPECT_EQ(FileSizeChecked(f), 3u);
+  // A position computed below zero lands far past the end.
+  FileSeekChecked(f, static_cast<uint32_t>(3 - 768));
+  uint8_t buffer[768];
+  EXPECT_EQ(FileReadChecked(f, buffer, sizeof buffer), 0u);
+  EXPECT_EQ(ExitCodeOf([&] { FileReadExact(f, buffer, sizeof buffer); }), 100);
+}
+
+TEST(DosFiles, CheckedOpenOfMissingFileEndsWithItsError) {
+  TestMachine machine;
+  DosFile f;
+  EXPECT_EQ(ExitCodeOf([&] { FileOpenChecked(f, "napos.mek"); }), 2);
+}
+
+TEST(DosFiles, CreateReplacesTheFileOfAnyCase) {
+  TestMachine machine;
+  machine.WriteFile("KM.CFG", "old contents");
+  DosFile f;
+  FileCreateChecked(f, "km.cfg");
+  FileWriteChecked(f, "e\r\n", 3);
+  FileCloseChecked(f);
+  EXPECT_EQ(machine.ReadFile("KM.CFG"), "e\r\n");
+}
+
+TEST(CommandTail, WordsAreRunsAboveSpace) {
+  const struct {
+    const char* tail;
+    int words;
+  } kCases[] = {{"", 0},       {"   ", 0},     {"a", 1},     {"  intro  ", 1}, {"a b", 2},
+                {"a\tb", 2},   {"a\x01" "b", 2}, {"x y z", 3}, {"\x7F", 1},      {"-", 1}};
+  for (const auto& c : kCases) {
+    TestMachineOptions options;
+    options.settings.commandTail = c.tail;
+    TestMachine machine(options);
+    EXPECT_EQ(CommandWordCount(), c.words) << '"' << c.tail << '"';
+  }
+}
+
+}  // namespace
