@@ -60,18 +60,17 @@ inline VD StoreSingle(VD d) { return reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256
 
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw")
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // false alarm on the conversions
 namespace avx512 {
 constexpr int kWidth = 8;
 typedef double VD __attribute__((vector_size(64)));
 inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
   return _mm512_movepi64_mask(reinterpret_cast<__m512i>(m));
 }
-inline VD StoreSingle(VD d) { return reinterpret_cast<VD>(_mm512_cvtps_pd(_mm512_cvtpd_ps(d))); }
+inline VD StoreSingle(VD d) {
+  return reinterpret_cast<VD>(_mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_cvtpd_ps(0xFF, d)));
+}
 #include "fractal/lanes.inc"
 }  // namespace avx512
-#pragma GCC diagnostic pop
 #pragma GCC pop_options
 
 int FastRow(LaneSet set, const PreparedView& p, uint16_t j, uint8_t* out, uint16_t* redo) {
@@ -86,6 +85,13 @@ int FastRow(LaneSet set, const PreparedView& p, uint16_t j, uint8_t* out, uint16
   }
   return julia ? sse2::JuliaRow(p, j, out, redo) : sse2::MandelbrotRow(p, j, out, redo);
 }
+
+// Round to nearest, no flushing of subnormals, exceptions masked, while it lives.
+struct IeeeRounding {
+  unsigned saved = _mm_getcsr();
+  IeeeRounding() { _mm_setcsr((saved & ~0xE040u) | 0x1F80u); }
+  ~IeeeRounding() { _mm_setcsr(saved); }
+};
 
 }  // namespace
 
@@ -113,11 +119,12 @@ LaneSet BestLaneSet() {
 void ComputeRowWith(LaneSet set, const PreparedView& p, uint16_t j, uint8_t* out,
                     int* recomputed) {
   if (!LaneSetSupported(set)) set = LaneSet::kSse2;
-  const unsigned control = _mm_getcsr();
-  _mm_setcsr((control & ~0xE040u) | 0x1F80u);  // nearest, no flush to zero, exceptions masked
   uint16_t redo[kMaxColumns];
-  const int redone = FastRow(set, p, j, out, redo);
-  _mm_setcsr(control);
+  int redone;
+  {
+    IeeeRounding rounding;
+    redone = FastRow(set, p, j, out, redo);
+  }
 
   const FractalView& v = p.view;
   const uint16_t rowValue = static_cast<uint16_t>(j + v.oy);
@@ -131,4 +138,20 @@ void ComputeRowWith(LaneSet set, const PreparedView& p, uint16_t j, uint8_t* out
 
 void ComputeRow(const PreparedView& p, uint16_t j, uint8_t* out) {
   ComputeRowWith(BestLaneSet(), p, j, out);
+}
+
+LaneStep MandelbrotLaneStep(LaneSet set, float zr, float zi, float cr, float ci) {
+  IeeeRounding rounding;
+  if (set == LaneSet::kAvx512 && LaneSetSupported(set)) {
+    return avx512::MandelbrotLaneStep(zr, zi, cr, ci);
+  }
+  if (set == LaneSet::kAvx2 && LaneSetSupported(set)) return avx2::MandelbrotLaneStep(zr, zi, cr, ci);
+  return sse2::MandelbrotLaneStep(zr, zi, cr, ci);
+}
+
+LaneStep JuliaLaneStep(LaneSet set, float zr, float zi, float cr, float ci) {
+  IeeeRounding rounding;
+  if (set == LaneSet::kAvx512 && LaneSetSupported(set)) return avx512::JuliaLaneStep(zr, zi, cr, ci);
+  if (set == LaneSet::kAvx2 && LaneSetSupported(set)) return avx2::JuliaLaneStep(zr, zi, cr, ci);
+  return sse2::JuliaLaneStep(zr, zi, cr, ci);
 }

@@ -55,6 +55,16 @@ void ComputeRowWith(LaneSet set, const PreparedView& prepared, uint16_t j, uint8
                     int* recomputed = nullptr);
 void ComputeRow(const PreparedView& prepared, uint16_t j, uint8_t* out);
 
+// One step of a kernel from (zr, zi) as the fast row takes it: the stored iterate, the escape
+// test of the step, and whether the lanes vouch for both (if not, the pixel goes back to the
+// extended kernel).
+struct LaneStep {
+  float zr, zi;
+  bool escaped, sure;
+};
+LaneStep MandelbrotLaneStep(LaneSet set, float zr, float zi, float cr, float ci);
+LaneStep JuliaLaneStep(LaneSet set, float zr, float zi, float cr, float ci);
+
 // The row pipeline: rows are computed ahead on the workers; WaitRow gives row j once it is done.
 void StartRows(const FractalView& view);
 const uint8_t* WaitRow(uint16_t j);

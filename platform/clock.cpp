@@ -38,11 +38,13 @@ void CivilFromDays(int64_t z, int* y, int* m, int* d) {
 }
 
 // Day number and tick count of the machine's clock now.
-void Now(int64_t* dayNumber, uint32_t* ticks, uint64_t* nextTickMicros) {
+void Now(int64_t* dayNumber, uint32_t* ticks, uint64_t* nextTickMicros,
+         uint64_t* dayMicrosOut = nullptr) {
   uint64_t elapsed = MachineMicros();
   uint64_t total = startDayMicros + elapsed;
   *dayNumber = startDayNumber + static_cast<int64_t>(total / kMicrosPerDay);
   uint64_t dayMicros = total % kMicrosPerDay;
+  if (dayMicrosOut) *dayMicrosOut = dayMicros;
   uint64_t t = dayMicros * kTickDen / kTickNum;
   if (t >= kTicksPerDay) t = kTicksPerDay - 1;
   *ticks = static_cast<uint32_t>(t);
@@ -92,10 +94,8 @@ DosDate DateOf(int64_t day) {
                  weekday};
 }
 
-// DOS derives the time of day from the tick count.
-uint32_t HundredthsOf(uint32_t ticks) {
-  return static_cast<uint32_t>(static_cast<uint64_t>(ticks) * 6553600 / kTickDen);
-}
+// The time of day in hundredths of a second since midnight.
+uint32_t HundredthsOf(uint64_t dayMicros) { return static_cast<uint32_t>(dayMicros / 10000); }
 
 DosTime TimeOf(uint32_t hundredths) {
   DosTime t;
@@ -125,18 +125,20 @@ DosDate DosGetDate() {
 DosTime DosGetTime() {
   int64_t day;
   uint32_t ticks;
-  uint64_t next;
-  Now(&day, &ticks, &next);
-  PollPoint(HundredthsOf(ticks) != lastHundredths, next);
-  Now(&day, &ticks, nullptr);
-  lastHundredths = HundredthsOf(ticks);
+  uint64_t dayMicros;
+  Now(&day, &ticks, nullptr, &dayMicros);
+  uint64_t next = MachineMicros() + (10000 - dayMicros % 10000);
+  PollPoint(HundredthsOf(dayMicros) != lastHundredths, next);
+  Now(&day, &ticks, nullptr, &dayMicros);
+  lastHundredths = HundredthsOf(dayMicros);
   return TimeOf(lastHundredths);
 }
 
 void ReadClock(DosDate* date, DosTime* time) {
   int64_t day;
   uint32_t ticks;
-  Now(&day, &ticks, nullptr);
+  uint64_t dayMicros;
+  Now(&day, &ticks, nullptr, &dayMicros);
   *date = DateOf(day);
-  *time = TimeOf(HundredthsOf(ticks));
+  *time = TimeOf(HundredthsOf(dayMicros));
 }

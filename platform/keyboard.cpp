@@ -68,6 +68,7 @@ uint8_t ReadKey() {
   --count;
   lastWaiting = count > 0;
   CheckBreak();
+  Trace("key %04x", key);
   uint8_t ch = key & 0xFF;
   if (ch == 0) pendingScan = key >> 8;
   return ch;

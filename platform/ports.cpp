@@ -1,9 +1,11 @@
 #include "platform/ports.h"
 
 #include "platform/machine.h"
+#include "platform/svga.h"
 #include "platform/video.h"
 
 VgaRegisters Vga;
+PortLog* PortAccessLog = nullptr;
 
 namespace {
 
@@ -12,12 +14,35 @@ bool lastRetrace = false;
 // Ports without a device read back the last value written, or FFh.
 uint8_t otherPorts[65536];
 
+void Record(PortAccess::Kind kind, uint16_t port, uint16_t value) {
+  if (!PortAccessLog) return;
+  PortLog& log = *PortAccessLog;
+  if (log.count < PortLog::kCapacity) {
+    log.accesses[log.count] = {kind, port, value, interruptsEnabled};
+  }
+  ++log.count;
+}
+
+uint8_t ReadVgaPort(uint16_t port);
+void WriteVgaPort(uint16_t port, uint8_t value);
+
+uint8_t ReadPort(uint16_t port) {
+  uint8_t value;
+  return SvgaIn(port, &value) ? value : ReadVgaPort(port);
+}
+
+void WritePort(uint16_t port, uint8_t value) {
+  if (!SvgaOut(port, value)) WriteVgaPort(port, value);
+  SvgaRegistersWritten();
+}
+
 }  // namespace
 
 void ResetPorts() {
   Vga = VgaRegisters{};
   interruptsEnabled = true;
   for (auto& p : otherPorts) p = 0xFF;
+  ResetSvga();
 }
 
 void DisableInterrupts() { interruptsEnabled = false; }
@@ -26,6 +51,28 @@ bool InterruptsEnabled() { return interruptsEnabled; }
 
 uint8_t InPort(uint16_t port) {
   SpendTime(kPortMicros);
+  uint8_t value = ReadPort(port);
+  Record(PortAccess::In, port, value);
+  return value;
+}
+
+void OutPort(uint16_t port, uint8_t value) {
+  SpendTime(kPortMicros);
+  Record(PortAccess::Out, port, value);
+  WritePort(port, value);
+}
+
+void OutPortWord(uint16_t port, uint16_t value) {
+  Record(PortAccess::OutWord, port, value);
+  SpendTime(kPortMicros);
+  WritePort(port, value & 0xFF);
+  SpendTime(kPortMicros);
+  WritePort(static_cast<uint16_t>(port + 1), value >> 8);
+}
+
+namespace {
+
+uint8_t ReadVgaPort(uint16_t port) {
   switch (port) {
     case 0x3DA: {
       uint64_t now = MachineMicros();
@@ -62,8 +109,7 @@ uint8_t InPort(uint16_t port) {
   }
 }
 
-void OutPort(uint16_t port, uint8_t value) {
-  SpendTime(kPortMicros);
+void WriteVgaPort(uint16_t port, uint8_t value) {
   switch (port) {
     case 0x3C2:
       Vga.miscOutput = value;
@@ -107,7 +153,4 @@ void OutPort(uint16_t port, uint8_t value) {
   }
 }
 
-void OutPortWord(uint16_t port, uint16_t value) {
-  OutPort(port, value & 0xFF);
-  OutPort(static_cast<uint16_t>(port + 1), value >> 8);
-}
+}  // namespace

@@ -26,5 +26,23 @@ extern VgaRegisters Vga;
 
 void ResetPorts();
 
+// One port access, as recorded for tests: the value read or written, and whether interrupts
+// were enabled at the time.
+struct PortAccess {
+  enum Kind : uint8_t { In, Out, OutWord };
+  Kind kind;
+  uint16_t port;
+  uint16_t value;
+  bool interrupts;
+  bool operator==(const PortAccess&) const = default;
+};
+struct PortLog {
+  static constexpr int kCapacity = 64;
+  PortAccess accesses[kCapacity];
+  int count = 0;  // every access counts; only the first kCapacity are kept
+};
+// While set, every InPort, OutPort and OutPortWord is appended to it.
+extern PortLog* PortAccessLog;
+
 // Time one port access takes on the ISA bus.
 constexpr uint64_t kPortMicros = 1;

@@ -60,6 +60,23 @@ void Put(uint8_t c) {
   }
 }
 
+// Blanks the cell before the cursor and steps back onto it, up a row after a wrap.
+void EraseBack() {
+  CheckBreak();
+  LoadCursor();
+  if (column > 0) {
+    --column;
+  } else if (row > 0) {
+    --row;
+    column = kTextColumns - 1;
+  } else {
+    return;
+  }
+  TextBuffer[row * 160 + column * 2] = ' ';
+  TextBuffer[row * 160 + column * 2 + 1] = TextAttr;
+  SyncCursor();
+}
+
 }  // namespace
 
 void ResetTextScreen() {
@@ -131,22 +148,15 @@ uint32_t ReadLine(char* line, uint32_t capacity) {
       continue;
     }
     if (c == 13) break;
-    if (c == 8) {
-      if (length > 0) {
-        --length;
-        WriteText("\b \b", 3);
-      }
-    } else if (c == 27) {
-      while (length > 0) {
-        --length;
-        WriteText("\b \b", 3);
-      }
+    if (c == 8 || c == 27) {
+      uint32_t keep = c == 8 && length > 0 ? length - 1 : 0;
+      for (; length > keep; --length) EraseBack();
     } else if (c >= 32 && length + 1 < capacity) {
       line[length++] = static_cast<char>(c);
       WriteText(reinterpret_cast<const char*>(&c), 1);
     }
   }
-  if (capacity > 0) line[length < capacity ? length : capacity - 1] = 0;
+  if (capacity > 0) line[length] = 0;
   WriteText("\r\n", 2);
   return length;
 }

@@ -21,7 +21,8 @@ void WriteLine(const char* text);
 // Deletes the cursor's row; the rows below move up and row 25 is blanked.
 void DelLine();
 // Line input of at most `capacity - 1` characters, echoed in the current colour; Backspace
-// deletes, Esc clears, Enter ends it and moves to the next line. Returns the length.
+// deletes the last one, Esc all of them, other control and extended keys are ignored, Enter ends
+// it and moves to the next line. `line` ends with a 0; returns the length.
 uint32_t ReadLine(char* line, uint32_t capacity);
 
 // Ctrl-Break: "^C" and a line end, in text mode.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/machine.h"
+#include "platform/svga.h"
 
 uint8_t VideoMemory[kVideoMemorySize];
 uint8_t* BankWindow = VideoMemory;
@@ -58,6 +59,13 @@ void EnterGraphics(uint16_t mode, int width, int height) {
   ShowBank(0);
 }
 
+// The chipset's own 640 x 480 x 256 mode on a card without a VESA BIOS.
+void EnterChipsetMode(uint16_t mode) {
+  EnterGraphics(mode, 640, 480);
+  SvgaModeEntered();
+  Trace("mode %x", mode);
+}
+
 }  // namespace
 
 void ResetVideo() {
@@ -78,9 +86,14 @@ void ShowBank(uint32_t bank) {
 
 void Int10h_SetMode(uint8_t mode) { Int10h_SetModeRegisters(mode, 0); }
 
-void Int10h_SetModeRegisters(uint16_t ax, uint16_t /*bx*/) {
+void Int10h_SetModeRegisters(uint16_t ax, uint16_t bx) {
   SpendTime(kVideoBiosMicros);
   ++VideoCalls.modeSet;
+  uint16_t chipsetMode;
+  if (SvgaIsModeCall(ax, bx, &chipsetMode)) {
+    EnterChipsetMode(chipsetMode);
+    return;
+  }
   if ((ax >> 8) != 0) return;  // only function 00h on a card of this kind
   uint8_t mode = ax & 0x7F;
   switch (mode) {
@@ -132,7 +145,11 @@ uint16_t Int10h_VesaGetMode(uint16_t* bx) {
 uint16_t Int10h_VesaSetMode(uint16_t bx) {
   SpendTime(kVideoBiosMicros);
   ++VideoCalls.modeSet;
-  if (!Settings().vesa) return 0x4F02;
+  if (!Settings().vesa) {
+    if (!SvgaIsVesaModeCall(bx)) return 0x4F02;
+    EnterChipsetMode(0x101);  // an S3 card's own BIOS sets this one mode
+    return 0x004F;
+  }
   if ((bx & 0x1FF) != 0x101) return 0x014F;
   EnterGraphics(0x101, 640, 480);
   Trace("mode 101");

@@ -1173,11 +1173,18 @@ void Hummingbird(Canvas& cv, const Xf& xf, float wingLift = 0) {
       V2 q = V2{x + 0.5f, y + 0.5f} - wr;
       float u = Clamp01(Dot(q, axis) / al);
       float v = Dot(q, wn) / (nl * s);
-      // primaries: separations fanning from the shoulder
-      float fan = std::atan2(v, u * len + 6) * 14;
-      float vane = std::fabs(std::sin(fan));
+      // feather separations run from the notches of the trailing edge
+      // towards the tip
+      float vn = Clamp01(v / std::max(4.f, width(u)));
+      float dmin = 1;
+      for (int k = 0; k < 9; ++k) {
+        float uk = 0.3225f + 0.085f * k;
+        dmin = std::min(dmin, std::fabs(u - uk * (0.25f + 0.75f * vn)));
+      }
       Rgb c = ramp.At(0.15f + 0.55f * u + 0.015f * v) * dim;
-      c = c * (0.86f + 0.14f * Smooth(0.0f, 0.25f, vane) * Smooth(0.25f, 0.5f, u));
+      float line = (1 - Smooth(0.003f, 0.012f, dmin)) * Smooth(0.15f, 0.4f, vn);
+      c = c * (1 - 0.4f * line);
+      c = Mix(c, Hex(0x8a7a50) * dim, 0.25f * Clamp01(v / 26));
       return Plastic(c, l, 0.3f);
     });
   };
@@ -1206,7 +1213,7 @@ void Hummingbird(Canvas& cv, const Xf& xf, float wingLift = 0) {
   Field body(W, H, 6);
   Ellipse(body, P(0, 0), 30 * s, 16 * s, xf.A(-0.6f));
   EllipseSmooth(body, P(27, -24), 13 * s, 13 * s, 0, 8 * s);
-  Shade(cv, body, 10 * s + 1, Profile::kDome, [&](int x, int y, const Lit& l) {
+  Shade(cv, body, 15 * s + 1, Profile::kTube, [&](int x, int y, const Lit& l) {
     V2 q = V2{x + 0.5f, y + 0.5f};
     // underside lighter: distance along the belly direction
     V2 rel = q - P(0, 0);
@@ -1216,12 +1223,13 @@ void Hummingbird(Canvas& cv, const Xf& xf, float wingLift = 0) {
     Rgb back = Mix(Hex(0x0e8a50), Hex(0x3ad0a0), irid);
     back = Mix(back, Hex(0xb0c030), Clamp01(-l.ny - 0.2f) * 0.5f);
     Rgb belly = Hex(0xd8dcd0);
-    Rgb c = Mix(back, belly, Smooth(4, 16, under + 0.35f * (rel.x / s)));
+    Rgb c = Mix(back, belly, Smooth(2, 12, under + 0.35f * (rel.x / s)));
+    c = c * (0.9f + 0.14f * ValueNoise(x * 0.9f / s, y * 0.9f / s, 61));
     // ruby throat patch that glints where it faces the light
     float g = EllipseDist(q, P(25, -13), 11 * s, 6.5f * s, xf.A(0.8f));
     Rgb ruby = Mix(Hex(0x7a0622), Hex(0xff3a6a), Clamp01(l.diff * 1.5f - 0.3f));
     c = Mix(c, ruby, Clamp01(0.5f - g / (1.5f * s)));
-    return Plastic(c, l, 0.9f);
+    return Plastic(c, l, 0.5f);
   }, 0, 30);
   // beak
   {
@@ -1820,22 +1828,35 @@ void Emblem06(Canvas& cv, V2 c, float r, bool glow) {
   Sparkle(cv, {c.x + r * 0.52f, c.y - r * 0.5f}, r * 0.13f, Hex(0xfff0d0));
 }
 
-// "Kolibrimag" with "lemez / magazin" stacked beside it; (x, y) is the top
-// left of the capitals; size is the title's pixels per font unit.
-void Banner(Canvas& cv, float x, float y, float size) {
+TextStyle BannerTitle(float size) {
   TextStyle st;
   st.size = size;
   st.weight = 1.1f;
   st.gap = 1.1f;
   st.slant = 0.14f;
-  FancyText(cv, "Kolibrimag", x, y, st, size * 0.55f, Hex(0x160600),
-            int(size * 0.5f), [](int, int, const Lit& l) { return Gold(l); });
-  float tx = x + TextWidth("Kolibrimag", st) + size * 2.4f;
+  return st;
+}
+TextStyle BannerSub(float size) {
   TextStyle sm;
   sm.size = size * 0.36f;
   sm.weight = 1.1f;
   sm.gap = 1.3f;
   sm.slant = 0.1f;
+  return sm;
+}
+float BannerWidth(float size) {
+  return TextWidth("Kolibrimag", BannerTitle(size)) + size * 2.4f +
+         TextWidth("magazin", BannerSub(size)) + size * 0.6f;
+}
+
+// "Kolibrimag" with "lemez / magazin" stacked beside it; (x, y) is the top
+// left of the capitals; size is the title's pixels per font unit.
+void Banner(Canvas& cv, float x, float y, float size) {
+  TextStyle st = BannerTitle(size);
+  FancyText(cv, "Kolibrimag", x, y, st, size * 0.55f, Hex(0x160600),
+            int(size * 0.5f), [](int, int, const Lit& l) { return Gold(l); });
+  float tx = x + TextWidth("Kolibrimag", st) + size * 2.4f;
+  TextStyle sm = BannerSub(size);
   auto paint = [](int, int, const Lit& l) {
     return Chrome(l, Hex(0xa8d0ff), Hex(0xb06838));
   };
@@ -1863,13 +1884,13 @@ std::vector<Canvas> IntroPieces() {
     c.Clamp();
     out.push_back(c);
   };
-  FlowerSpray(cv, Xf{{264, 317}, 0.8f});
+  FlowerSpray(cv, Xf{{274, 318}, 0.8f});
   cut(kPieces[0]);
-  Hummingbird(cv, Xf{{146, 334}, 1.3f});
+  Hummingbird(cv, Xf{{142, 339}, 1.44f});
   cut(kPieces[1]);
   Emblem06(cv, {482, 315}, 100, true);
   cut(kPieces[2]);
-  Banner(cv, 106, 86, 4.0f);
+  Banner(cv, 103 + (438 - BannerWidth(4.0f)) / 2, 86, 4.0f);
   cut(kPieces[3]);
   return out;
 }
@@ -1906,10 +1927,9 @@ Canvas KmLogo() {
     else
       cv.Add(int(p.x), int(p.y), Hex(0xc0c0ff) * (b * 0.8f));
   }
-  Banner(cv, 34, 40, 5.6f);
-  FlowerSpray(cv, Xf{{372, 292}, 1.25f});
-  Hummingbird(cv, Xf{{206, 316}, 1.75f});
-  Emblem06(cv, {566, 410}, 56, true);
+  Banner(cv, (640 - BannerWidth(5.6f)) / 2, 40, 5.6f);
+  FlowerSpray(cv, Xf{{372, 282}, 1.45f});
+  Hummingbird(cv, Xf{{214, 308}, 1.8f});
   {
     TextStyle st;
     st.size = 1.0f;
@@ -1961,8 +1981,8 @@ Rgb FarHillColour(float x, float y) {
 
 Rgb NightTone(Rgb c) {
   float l = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
-  return Rgb{c.r * 0.08f + l * 0.05f, c.g * 0.11f + l * 0.09f,
-             c.b * 0.16f + l * 0.24f};
+  return Rgb{c.r * 0.1f + l * 0.06f, c.g * 0.14f + l * 0.12f,
+             c.b * 0.2f + l * 0.34f};
 }
 
 // Puffy cloud of overlapping discs.
@@ -1984,6 +2004,8 @@ void Cloud(Canvas& cv, V2 c, float w, uint32_t seed, bool night) {
   }, 0, 8);
 }
 
+void CottageWindows(Canvas& cv, float x, float y, bool lit);
+
 void Cottage(Canvas& cv, float x, float y, bool lit) {
   Field wall(cv.w, cv.h, 3);
   RoundBox(wall, x - 34, y - 26, x + 34, y, 1);
@@ -2004,6 +2026,10 @@ void Cottage(Canvas& cv, float x, float y, bool lit) {
   Field door(cv.w, cv.h, 3);
   RoundBox(door, x - 4, y - 17, x + 5, y, 1);
   FillColour(cv, door, Hex(0x5a3018));
+  CottageWindows(cv, x, y, lit);
+}
+
+void CottageWindows(Canvas& cv, float x, float y, bool lit) {
   for (float wx : {x - 22, x + 14}) {
     Field win(cv.w, cv.h, 3);
     RoundBox(win, wx, y - 19, wx + 9, y - 9, 1);
@@ -2177,7 +2203,7 @@ Canvas Landscape(bool night) {
       });
     }
   }
-  FlowerSpray(g, Xf{{494, 404}, 0.95f});
+  FlowerSpray(g, Xf{{486, 392}, 1.05f});
   for (size_t i = 0; i < cv.px.size(); ++i) {
     float a = g.alpha[i];
     if (a <= 0) continue;
@@ -2186,7 +2212,7 @@ Canvas Landscape(bool night) {
   }
   if (night) {
     float wy = MidRidge(585) + 8;
-    Cottage(cv, 585, wy, true);
+    CottageWindows(cv, 585, wy, true);
     for (float wx : {567.5f, 603.5f}) {
       Field f(W, H, 20);
       Disc(f, {wx, wy - 14}, 4);
@@ -2206,7 +2232,7 @@ Canvas Landscape(bool night) {
 
 Canvas Napos() {
   Canvas cv = Landscape(false);
-  Hummingbird(cv, Xf{{408, 396}, 0.75f}, 0.1f);
+  Hummingbird(cv, Xf{{392, 386}, 0.85f}, 0.1f);
   TextStyle st;
   st.size = 4.6f;
   st.weight = 1.1f;
@@ -2215,17 +2241,22 @@ Canvas Napos() {
   FancyText(cv, "Kolibrimag", 22, 22, st, 2.6f, Hex(0x201000), 3,
             [](int, int, const Lit& l) { return Gold(l); });
   TextStyle big = st;
-  big.size = 4.2f;
-  FancyText(cv, "06", 236, 100, big, 2.6f, Hex(0x200008), 3,
+  big.size = 5.0f;
+  big.weight = 1.2f;
+  FancyText(cv, "06", 262, 88, big, 2.8f, Hex(0x200004), 3,
             [](int, int, const Lit& l) {
-              return Chrome(l, Hex(0xffb0c0), Hex(0x801030));
+              return Chrome(l, Hex(0xffe0b0), Hex(0xd02810));
             });
   TextStyle sm;
-  sm.size = 1.5f;
+  sm.size = 1.6f;
   sm.weight = 1.0f;
   sm.gap = 1.4f;
-  FancyText(cv, "lemezmagazin", 40, 112, sm, 1.6f, Hex(0x0a1a40), 2,
-            [](int, int, const Lit& l) { return Plastic(Hex(0xffffff), l, 0.5f); });
+  auto white = [](int, int, const Lit& l) { return Plastic(Hex(0xffffff), l, 0.5f); };
+  float w = TextWidth("lemezmagazin", sm);
+  FancyText(cv, "lemezmagazin", 252 - w, 104, sm, 1.6f, Hex(0x0a1a40), 2, white);
+  w = TextWidth("hatodik szám", sm);
+  FancyText(cv, "hatodik szám", 252 - w, 126, sm, 1.6f, Hex(0x0a1a40), 2,
+            [](int, int, const Lit& l) { return Plastic(Hex(0xffe890), l, 0.5f); });
   cv.Clamp();
   return cv;
 }
@@ -2276,7 +2307,7 @@ void Cel(Canvas& cv, const Field& f, int base, int shadow, int light,
   for (int y = f.by0; y <= f.by1; ++y)
     for (int x = f.bx0; x <= f.bx1; ++x) {
       float v = f.d[size_t(y) * f.w + x];
-      if (v >= outline) continue;
+      if (v >= std::max(outline, 0.f)) continue;
       int c = 0;
       if (v < 0) {
         c = base;
@@ -2395,7 +2426,7 @@ Canvas Cat() {
     Field belly(W, H, 3);
     Ellipse(belly, {320, 345}, 56, 72);
     belly.Intersect(body);
-    Cel(cv, belly, 5, 4, -1, -100, 8);
+    Cel(cv, belly, 5, 4, -1, 0, 8);
   }
   // hind feet
   for (int side : {-1, 1}) {
@@ -2432,7 +2463,7 @@ Canvas Cat() {
     Field inner(W, H, 8);
     Poly(inner, {{320 + side * 90.f, 140}, {320 + side * 84.f, 80}, {320 + side * 46.f, 114}});
     inner.Offset(3);
-    Cel(cv, inner, 6, -1, -1, -100, 4);
+    Cel(cv, inner, 6, -1, -1, 0, 4);
     Field tuft(W, H, 2);
     for (int k = 0; k < 3; ++k)
       Capsule(tuft, {320 + side * (76.f - k * 6), 130.f - k * 2},
@@ -2490,7 +2521,7 @@ Canvas Cat() {
     Field hi(W, H, 2);
     Disc(hi, {ex + side * 3.f - 7, ey - 6}, 5);
     Disc(hi, {ex + side * 3.f + 5, ey + 13}, 2.2f);
-    Cel(cv, hi, 15, -1, -1, -100);
+    Cel(cv, hi, 15, -1, -1, 0);
     Field brow(W, H, 2);
     std::vector<V2> arc;
     for (int i = 0; i <= 10; ++i) {
@@ -2514,7 +2545,7 @@ Canvas Cat() {
     Field tongue(W, H, 2);
     Ellipse(tongue, {320, 250}, 10, 6);
     tongue.Intersect(mouth);
-    Cel(cv, tongue, 6, -1, -1, -100);
+    Cel(cv, tongue, 6, -1, -1, 0);
     Field line(W, H, 2);
     Capsule(line, {320, 216}, {320, 232}, 1.4f);
     Path l, r;
@@ -2585,7 +2616,7 @@ int main(int argc, char** argv) {
     for (const Canvas& c : pieces) all.push_back(&c);
     Palette pal = BuildPalette(all, {});
     Mapper m(pal);
-    keep(Write(dir, "kmlogo.png", m.Map(logo), pal));
+    keep(Write(dir, "kmlogo.png", m.Map(logo, 1.5f), pal));
     for (int i = 0; i < 4; ++i)
       keep(Write(dir, "intro" + std::to_string(i + 1) + ".png",
                  m.Map(pieces[i], 0, kPieces[i].x, kPieces[i].y), pal));

@@ -85,19 +85,67 @@ std::string TextScreenAsUtf8() {
   return text;
 }
 
-void ScreenFingerprint(uint64_t micros, std::vector<uint8_t>* out) {
-  out->clear();
-  const uint8_t* head = reinterpret_cast<const uint8_t*>(&Display);
-  out->insert(out->end(), head, head + sizeof Display);
-  out->insert(out->end(), Dac, Dac + sizeof Dac);
+namespace {
+
+void StateOf(uint64_t micros, uint8_t* out, size_t* size) {
+  size_t n = 0;
+  std::memcpy(out + n, &Display.mode, sizeof Display.mode);
+  n += sizeof Display.mode;
+  out[n++] = static_cast<uint8_t>(Display.kind);
+  out[n++] = Display.cursorRow;
+  out[n++] = Display.cursorColumn;
+  out[n++] = Display.cursorVisible;
+  out[n++] = Display.cursorStart;
+  out[n++] = Display.cursorEnd;
+  bool text = Display.kind == DisplayKind::Text;
+  out[n++] = text && BlinkOn(micros, 32);
+  out[n++] = text && BlinkOn(micros, 16);
+  std::memcpy(out + n, Dac, sizeof Dac);
+  n += sizeof Dac;
+  *size = n;
+}
+
+const uint8_t* VisibleMemory(size_t* size) {
   if (Display.kind == DisplayKind::Text) {
-    out->insert(out->end(), TextBuffer, TextBuffer + sizeof TextBuffer);
-    out->push_back(BlinkOn(micros, 32));
-    out->push_back(BlinkOn(micros, 16));
-  } else {
-    out->insert(out->end(), VideoMemory,
-                VideoMemory + static_cast<size_t>(Display.width) * Display.height);
+    *size = sizeof TextBuffer;
+    return TextBuffer;
   }
+  *size = static_cast<size_t>(Display.width) * Display.height;
+  return VideoMemory;
+}
+
+constexpr size_t kStateBytes = 2 + 8 + 768;
+
+}  // namespace
+
+bool SameScreen(const ScreenSnapshot& snapshot, uint64_t micros) {
+  uint8_t state[kStateBytes];
+  size_t n;
+  StateOf(micros, state, &n);
+  if (snapshot.state.size() != n || std::memcmp(snapshot.state.data(), state, n) != 0) {
+    return false;
+  }
+  size_t size;
+  const uint8_t* memory = VisibleMemory(&size);
+  return snapshot.memory.size() == size && std::memcmp(snapshot.memory.data(), memory, size) == 0;
+}
+
+void TakeSnapshot(ScreenSnapshot* snapshot, uint64_t micros) {
+  uint8_t state[kStateBytes];
+  size_t n;
+  StateOf(micros, state, &n);
+  snapshot->state.assign(state, state + n);
+  size_t size;
+  const uint8_t* memory = VisibleMemory(&size);
+  snapshot->memory.assign(memory, memory + size);
+}
+
+uint64_t NextBlinkChange(uint64_t micros) {
+  if (Display.kind != DisplayKind::Text) return ~uint64_t{0};
+  // The cursor's phase changes every 8 frames, the characters' every 16.
+  uint64_t frame = micros * 70 / 1000000;
+  uint64_t next = (frame / 8 + 1) * 8;
+  return (next * 1000000 + 69) / 70;
 }
 
 std::string DumpScreen(const std::string& pngPath, uint64_t micros) {

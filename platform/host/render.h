@@ -16,7 +16,14 @@ void RenderScreen(uint64_t micros, ScreenImage* image);
 std::string TextScreenAsUtf8();
 // A 6-bit DAC level as an 8-bit one.
 inline uint8_t DacLevel(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
-// A snapshot that changes whenever the rendered screen would.
-void ScreenFingerprint(uint64_t micros, std::vector<uint8_t>* out);
+// What the rendered screen depends on, to see cheaply whether it changed.
+struct ScreenSnapshot {
+  std::vector<uint8_t> state;  // display state, DAC and blink phases
+  std::vector<uint8_t> memory;  // the visible picture or text cells
+};
+bool SameScreen(const ScreenSnapshot& snapshot, uint64_t micros);
+void TakeSnapshot(ScreenSnapshot* snapshot, uint64_t micros);
+// When text-mode blinking next changes the screen, or never in graphics modes.
+uint64_t NextBlinkChange(uint64_t micros);
 // Writes the screen as PNG (and its text beside it in text mode); returns "" or an error.
 std::string DumpScreen(const std::string& pngPath, uint64_t micros);

@@ -66,7 +66,8 @@ struct SdlHost final : Host {
   bool quit = false;
   bool forcePresent = true;
   uint16_t buttons = 0;
-  std::vector<uint8_t> shown, candidate;
+  ScreenSnapshot shown;
+  bool presentPending = false;
   ScreenImage screen;
   std::vector<uint32_t> scaled;
 
@@ -118,15 +119,22 @@ struct SdlHost final : Host {
       while (SDL_PollEvent(&event)) Handle(event);
       TopUpAudio();
     }
-    if (now >= nextPresent || forcePresent) Present(now);
+    if (now >= nextPresent || forcePresent) {
+      Present(now);
+      presentPending = false;
+    }
     if (quit) {
       quit = false;
       EndProgram(255);
     }
   }
 
+  // While the program waits nothing it draws can change, so the screen is looked at once on
+  // entry (or at the next refresh, when one was shown too recently) and then only as text mode
+  // blinks.
   void Idle(uint64_t until) override {
     lastVirtualBeforeWait = lastVirtual;
+    presentPending = true;
     for (;;) {
       Poll();
       uint64_t now = Micros();
@@ -134,7 +142,9 @@ struct SdlHost final : Host {
         Arrive(until);
         return;
       }
-      uint64_t wake = std::min(until, nextPresent);
+      uint64_t wake = until;
+      if (presentPending) wake = std::min(wake, nextPresent);
+      wake = std::min(wake, NextBlinkChange(now));
       if (toneHz) wake = std::min(wake, now + 20000);
       uint64_t wait = wake > now ? wake - now : 0;
       if (wait >= 1500) {
@@ -222,10 +232,9 @@ struct SdlHost final : Host {
 
   void Present(uint64_t now) {
     nextPresent = now + frameMicros;
-    ScreenFingerprint(now, &candidate);
-    if (!forcePresent && candidate == shown) return;
+    if (!forcePresent && SameScreen(shown, now)) return;
     forcePresent = false;
-    shown.swap(candidate);
+    TakeSnapshot(&shown, now);
     RenderScreen(now, &screen);
     SDL_Rect dest = Destination();
     // Whole multiples stay sharp; other sizes are scaled up by a whole factor first and then

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -91,6 +92,114 @@ TEST(FractalViews, AxesMatchTheTable) {
   }
 }
 
+// One step in x87 extended precision, as the kernels take it.
+LaneStep ExtendedStep(bool julia, float zr, float zi, float cr, float ci) {
+  using X = long double;
+  if (julia) {
+    const float tr = static_cast<float>(X{zr} * zr - X{zi} * zi + cr);
+    const float ti = static_cast<float>(2.0L * zr * zi + ci);
+    return {tr, ti, X{tr} * tr + X{ti} * ti > 4.0L, true};
+  }
+  const float zr2 = static_cast<float>(X{zr} * zr), zi2 = static_cast<float>(X{zi} * zi);
+  return {static_cast<float>(X{zr2} - zi2 + cr), static_cast<float>(2.0L * zr * zi + ci),
+          X{zr2} + zi2 >= 8.0L, true};
+}
+
+// The same step in plain double, without any test.
+LaneStep DoubleStep(bool julia, float zr, float zi, float cr, float ci) {
+  const double x = zr, y = zi;
+  if (julia) {
+    const float tr = static_cast<float>((x * x - y * y) + cr);
+    const float ti = static_cast<float>(2.0 * x * y + ci);
+    return {tr, ti, double{tr} * tr + double{ti} * ti > 4.0, true};
+  }
+  const double x2 = static_cast<float>(x * x), y2 = static_cast<float>(y * y);
+  return {static_cast<float>((x2 - y2) + cr), static_cast<float>(2.0 * x * y + ci),
+          x2 + y2 >= 8.0, true};
+}
+
+LaneStep FastStep(LaneSet set, bool julia, float zr, float zi, float cr, float ci) {
+  return julia ? JuliaLaneStep(set, zr, zi, cr, ci) : MandelbrotLaneStep(set, zr, zi, cr, ci);
+}
+
+bool SameStep(const LaneStep& a, const LaneStep& b) {
+  return a.zr == b.zr && a.zi == b.zi && a.escaped == b.escaped;
+}
+
+const struct {
+  LaneSet set;
+  const char* name;
+} kLaneSets[] = {{LaneSet::kSse2, "SSE2"}, {LaneSet::kAvx2, "AVX2"}, {LaneSet::kAvx512, "AVX-512"}};
+
+// Inputs where double arithmetic stores another float than extended: the lanes must not vouch
+// for them.
+TEST(FractalLanes, StepsThatDoubleGetsWrongAreHandedBack) {
+  struct Case {
+    bool julia;
+    float zr, zi, cr, ci;
+    const char* what;
+  } const cases[] = {
+      {false, 0x1.2b4056p-5f, 0x1.fc3d06p-5f, -0x1.8p-1f, 0x1.7a03eep-1f,
+       "2 zr zi + ci lands on a float tie in double only"},
+      {false, 0x1.34a89ap+0f, 0x1p-28f, 0x1.17cf08p-1f, 0x1p-2f,
+       "zr2 - zi2 + cr: double loses zi2 and lands on a float tie"},
+      {true, 0x1.106a3ap-5f, 0x1.4c6a6ap-5f, kJuliaCr, kJuliaCi,
+       "Julia 2 zr zi + ci lands on a float tie in double only"},
+      {true, 1.5f, 0.0f, -0.25f, 0x1p-30f, "tr = 2, ti = 2^-30: 4 + 2^-60 > 4 in extended only"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(SameStep(DoubleStep(c.julia, c.zr, c.zi, c.cr, c.ci),
+                          ExtendedStep(c.julia, c.zr, c.zi, c.cr, c.ci)))
+        << c.what;
+    for (const auto& s : kLaneSets) {
+      if (!LaneSetSupported(s.set)) continue;
+      EXPECT_FALSE(FastStep(s.set, c.julia, c.zr, c.zi, c.cr, c.ci).sure) << s.name << ": " << c.what;
+    }
+  }
+}
+
+uint64_t NextRandom(uint64_t& state) {
+  uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+// A float in [-range, range) with a mantissa of `bits` bits: short mantissas make exact sums
+// that land on float ties, long ones make the rounded cases.
+float RandomFloat(uint64_t& state, double range, int bits) {
+  const double unit = static_cast<double>(NextRandom(state) >> 11) * 0x1p-53;
+  const double v = (2.0 * unit - 1.0) * range;
+  int e;
+  const double m = std::frexp(v, &e);
+  return static_cast<float>(std::ldexp(std::round(std::ldexp(m, bits)), e - bits));
+}
+
+// Whenever the lanes vouch for a step, it is the extended step; and they vouch for nearly all.
+TEST(FractalLanes, StepsVouchedForAreTheExtendedSteps) {
+  for (const auto& s : kLaneSets) {
+    if (!LaneSetSupported(s.set)) continue;
+    uint64_t state = 6;
+    int steps = 0, sure = 0;
+    for (bool julia : {false, true}) {
+      for (int bits : {6, 12, 24}) {
+        for (int n = 0; n < 20000; ++n, ++steps) {
+          const float zr = RandomFloat(state, 2.0, bits), zi = RandomFloat(state, 2.0, bits);
+          const float cr = julia ? kJuliaCr : RandomFloat(state, 2.0, bits);
+          const float ci = julia ? kJuliaCi : RandomFloat(state, 1.3, bits);
+          const LaneStep fast = FastStep(s.set, julia, zr, zi, cr, ci);
+          if (!fast.sure) continue;
+          ++sure;
+          ASSERT_TRUE(SameStep(fast, ExtendedStep(julia, zr, zi, cr, ci)))
+              << s.name << (julia ? " Julia" : " Mandelbrot") << " step from " << zr << ", " << zi
+              << " with c = " << cr << ", " << ci;
+        }
+      }
+    }
+    EXPECT_GT(sure, steps - steps / 100) << s.name;
+  }
+}
+
 // A whole picture, row-major, columns × rows bytes.
 struct Picture {
   int columns = 0, rows = 0;
@@ -142,11 +251,7 @@ TEST_P(FastPicture, EqualsTheExtendedLoop) {
   const Picture want = ReferencePicture(v);
   static PreparedView prepared;
   PrepareView(v, prepared);
-  const struct {
-    LaneSet set;
-    const char* name;
-  } sets[] = {{LaneSet::kSse2, "SSE2"}, {LaneSet::kAvx2, "AVX2"}, {LaneSet::kAvx512, "AVX-512"}};
-  for (const auto& s : sets) {
+  for (const auto& s : kLaneSets) {
     if (!LaneSetSupported(s.set)) continue;
     Picture got{v.columns, v.rows, std::vector<uint8_t>(v.columns * v.rows)};
     for (uint16_t j = 0; j < v.rows; ++j) {

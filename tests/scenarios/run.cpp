@@ -1,5 +1,7 @@
 #include "tests/scenarios/run.h"
 
+#include "graphics/font8x16.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +29,7 @@ std::string TempDirectory(const std::string& name) {
 
 }  // namespace
 
-int Run::Find(const std::string& prefix, int from) const {
+int RunResult::Find(const std::string& prefix, int from) const {
   for (int i = from; i < static_cast<int>(trace.size()); ++i) {
     if (trace[i].compare(0, prefix.size(), prefix) == 0) return i;
   }
@@ -43,8 +45,8 @@ std::string ReadText(const std::string& path) {
   return s.str();
 }
 
-Run RunScenario(const Scenario& scenario) {
-  Run run;
+RunResult RunScenario(const Scenario& scenario) {
+  RunResult run;
   run.directory = TempDirectory(scenario.name);
   for (const auto& entry : fs::directory_iterator(KOLIBRI_ISSUE_DIR)) {
     fs::copy(entry.path(), fs::path(run.directory) / entry.path().filename(),
@@ -52,7 +54,10 @@ Run RunScenario(const Scenario& scenario) {
   }
   for (const auto& name : scenario.remove) fs::remove(fs::path(run.directory) / name);
   for (const auto& [name, bytes] : scenario.files) {
-    std::ofstream(fs::path(run.directory) / name, std::ios::binary) << bytes;
+    fs::path path = fs::path(run.directory) / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    // A script fixture is a program the shell may start.
+    if (bytes.rfind("#!", 0) == 0) fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
   }
   std::string scriptPath = run.directory + "/script.txt";
   std::ofstream(scriptPath) << scenario.script;
@@ -126,4 +131,22 @@ uint32_t MekPaletteColour(const std::string& mekPath, int index) {
     c = (c << 8) | static_cast<uint32_t>((v * 255 + 31) / 63);
   }
   return c;
+}
+
+std::string TextDiffers(const Dump& dump, int x, int y, const std::string& text, uint32_t colour) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint8_t c = static_cast<uint8_t>(text[i]);
+    for (int r = 0; r < 16; ++r) {
+      for (int k = 0; k < 8; ++k) {
+        bool set = Font8x16[c * 16 + r] & (0x80 >> k);
+        int px = x + static_cast<int>(i) * 8 + k, py = y + r;
+        uint32_t want = set ? colour : 0;
+        if (dump.At(px, py) != want) {
+          return "character " + std::to_string(i) + " of '" + text + "' at " + std::to_string(px) +
+                 "," + std::to_string(py);
+        }
+      }
+    }
+  }
+  return "";
 }

@@ -8,7 +8,7 @@
 
 #include "tools/pngio.h"
 
-struct Run {
+struct RunResult {
   int exitCode = -1;
   std::vector<std::string> trace;  // lines without their "T=<ms> " stamp
   std::string directory;           // where it ran; kept for the dumps
@@ -28,9 +28,14 @@ struct Scenario {
   std::string name;  // names the run directory under the shots folder when set
 };
 
-Run RunScenario(const Scenario& scenario);
+RunResult RunScenario(const Scenario& scenario);
 
 // An RGB PNG dump.
+// Whether `text` (code page 852) in the magazine's font stands at (x, y) of a dump in `colour`
+// on black; returns "" or where it differs.
+std::string TextDiffers(const struct Dump& dump, int x, int y, const std::string& text,
+                        uint32_t colour);
+
 struct Dump {
   pngio::RgbImage image;
   bool ok = false;

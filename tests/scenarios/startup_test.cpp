@@ -5,12 +5,13 @@
 
 namespace {
 
-constexpr char kQuit[] = "click 495 440\nwait 400\nclick 495 440\n";
+// The exit button, then a press held over a tick to cut the closing picture short.
+constexpr char kQuit[] = "click 495 440\nwait 400\npress left\nwait 120\nrelease left\n";
 
 TEST(StartUp, WithoutWordsTheIntroLoadsTheLogoPaletteAndFourPieces) {
   Scenario s;
   s.script = std::string("wait 17000\n") + kQuit;
-  Run run = RunScenario(s);
+  RunResult run = RunScenario(s);
   EXPECT_EQ(run.exitCode, 0);
   int logo = run.Find("open kmlogo.mek ok");
   ASSERT_GE(logo, 0);
@@ -36,7 +37,7 @@ TEST(StartUp, IntroPlaysUnlessThereIsExactlyOneWord) {
     Scenario s;
     s.args = c.args;
     s.script = std::string("wait 17000\n") + kQuit;
-    Run run = RunScenario(s);
+    RunResult run = RunScenario(s);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.Find("open kmlogo.mek") >= 0, c.intro) << c.args.size();
   }
@@ -47,7 +48,7 @@ TEST(StartUp, MenuScreenAfterStartUp) {
   s.name = "startup";
   s.args = {"x"};
   s.script = std::string("wait 7000\nshot menu.png\n") + kQuit;
-  Run run = RunScenario(s);
+  RunResult run = RunScenario(s);
   ASSERT_EQ(run.exitCode, 0);
   Dump dump = LoadDump(run.directory + "/menu.png");
   ASSERT_TRUE(dump.ok);
@@ -90,7 +91,7 @@ TEST(StartUp, NoMouseDriverEndsInTextModeWithTheMessage) {
   Scenario s;
   s.name = "no-mouse";
   s.env = {{"KOLIBRI_MOUSE", "0"}};
-  Run run = RunScenario(s);
+  RunResult run = RunScenario(s);
   EXPECT_EQ(run.exitCode, 2);
   std::string text = ReadText(run.directory + "/end.txt");
   EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),

@@ -8,7 +8,12 @@ int RunMek(const std::vector<std::string>& args);
 int RunMekToPng(const std::vector<std::string>& args);
 int RunSprites(const std::vector<std::string>& args);
 int RunSpritesToPng(const std::vector<std::string>& args);
+int RunPcx(const std::vector<std::string>& args);
+int RunPcxToPng(const std::vector<std::string>& args);
 int RunFontSheet(const std::vector<std::string>& args);
+int RunStoreBuild(const std::vector<std::string>& args);
+int RunStoreExtract(const std::vector<std::string>& args);
+int RunStoreKey(const std::vector<std::string>& args);
 
 // Shared helpers.
 int Fail(const std::string& message);  // prints "kmtool: message", returns 1

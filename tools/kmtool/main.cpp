@@ -22,7 +22,19 @@ const Command kCommands[] = {
      "the six sprite images to the sprite file", RunSprites},
     {"sprites-png", "sprites-png SPRITES.tad PALETTE.mek OUTDIR",
      "the sprite file to six PNGs, coloured with a picture's palette", RunSpritesToPng},
+    {"pcx", "pcx PICTURE.png OUT.pcx",
+     "PNG (palette, or true colour quantised to 256 colours) to an 8-bit PCX picture", RunPcx},
+    {"pcx-png", "pcx-png PICTURE.pcx OUT.png", "8-bit one-plane PCX picture to a palette PNG",
+     RunPcxToPng},
     {"font", "font magazine|text OUT.png", "a sheet of all 256 glyphs of a font", RunFontSheet},
+    {"store-build", "store-build [--allow-missing] ARTICLES_DIR OUT.tad",
+     "the UTF-8 article sources to the article store (missing ones as empty lines if allowed)",
+     RunStoreBuild},
+    {"store-extract", "store-extract STORE.tad OUTDIR",
+     "the article store to one UTF-8 source per article", RunStoreExtract},
+    {"store-key", "store-key STORE.tad OUT.tad",
+     "find the constant of a store made with another one and re-encode it with ours",
+     RunStoreKey},
 };
 
 void Usage(std::FILE* out) {
