@@ -32,6 +32,8 @@ struct Host {
   virtual void Silence() = 0;
   // Starts a program file and waits for it; false when it cannot be started.
   virtual bool Execute(const std::string& path, const std::string& tail) = 0;
+  // The program has ended with `code`; the machine still shows its last screen.
+  virtual void Ended(int /*code*/) {}
 };
 
 // Thrown by `EndProgram` and caught by the host's entry.

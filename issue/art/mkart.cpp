@@ -47,7 +47,6 @@ struct Rgb {
 };
 Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
 Rgb operator*(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
-Rgb operator*(Rgb a, Rgb b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
 Rgb Mix(Rgb a, Rgb b, float t) {
   return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)};
 }
@@ -395,12 +394,6 @@ void Poly(Field& f, const std::vector<V2>& pts) {
   for (V2 p : pts) b.Grow(p);
   f.Unite(b.x0, b.y0, b.x1, b.y1, [&](V2 p) { return PolyDist(p, pts); });
 }
-void PolySmooth(Field& f, const std::vector<V2>& pts, float k) {
-  Box b;
-  for (V2 p : pts) b.Grow(p);
-  f.UniteSmooth(b.x0, b.y0, b.x1, b.y1, k,
-                [&](V2 p) { return PolyDist(p, pts); });
-}
 void RoundBox(Field& f, float x0, float y0, float x1, float y1, float r) {
   f.Unite(x0, y0, x1, y1,
           [=](V2 p) { return RoundBoxDist(p, x0, y0, x1, y1, r); });
@@ -408,10 +401,6 @@ void RoundBox(Field& f, float x0, float y0, float x1, float y1, float r) {
 void CutDisc(Field& f, V2 c, float r) {
   f.Subtract(c.x - r, c.y - r, c.x + r, c.y + r,
              [=](V2 p) { return Len(p - c) - r; });
-}
-void CutRoundBox(Field& f, float x0, float y0, float x1, float y1, float r) {
-  f.Subtract(x0, y0, x1, y1,
-             [=](V2 p) { return RoundBoxDist(p, x0, y0, x1, y1, r); });
 }
 
 // Cubic Bezier paths flattened to point lists.
@@ -1639,6 +1628,11 @@ Canvas Alap2(const Canvas& prev, const Canvas& next) {
         Ramp{{{0, Hex(0x200610)}, {0.45f, Hex(0x5a1430)}, {0.75f, Hex(0x8a3020)},
               {1, Hex(0xc07030)}}});
   // masthead: the bird and the name
+  // a halo behind the masthead's bird
+  cv.Paint(17, 17, 110, 55, [&](int x, int y) {
+    float d = Len(V2{x - 40.f, y - 36.f});
+    return cv.At(x, y) + Hex(0x2a6a90) * std::exp(-d / 22);
+  });
   Hummingbird(cv, Xf{{44, 44}, 0.36f});
   {
     TextStyle st;
@@ -1762,7 +1756,7 @@ void FlowerSpray(Canvas& cv, const Xf& xf) {
   Stem(cv, xf(std::vector<V2>{{110, 78}, {122, 70}, {128, 64}}), 2.2f * s, 1.6f * s);
   Leaf(cv, xf(122, 96), xf(174, 80), 15 * s, leafA);
   Leaf(cv, xf(112, 86), xf(78, 126), 14 * s, leafB);
-  Leaf(cv, xf(132, 106), xf(150, 150), 11 * s, leafA);
+  Leaf(cv, xf(132, 106), xf(147, 145), 11 * s, leafA);
   Bud(cv, X(128, 64, -0.4f, 0.75f), pink, pinkDeep);
   Bud(cv, X(104, 46, -1.3f, 0.7f), coral, coralDeep);
   Leaf(cv, xf(98, 64), xf(140, 44), 12 * s, leafC);
@@ -1838,7 +1832,7 @@ TextStyle BannerTitle(float size) {
 }
 TextStyle BannerSub(float size) {
   TextStyle sm;
-  sm.size = size * 0.36f;
+  sm.size = size * 0.44f;
   sm.weight = 1.1f;
   sm.gap = 1.3f;
   sm.slant = 0.1f;
@@ -1860,8 +1854,9 @@ void Banner(Canvas& cv, float x, float y, float size) {
   auto paint = [](int, int, const Lit& l) {
     return Chrome(l, Hex(0xa8d0ff), Hex(0xb06838));
   };
-  FancyText(cv, "lemez", tx, y + size * 0.6f, sm, size * 0.3f, Hex(0x000810), 1, paint);
-  FancyText(cv, "magazin", tx, y + size * 5.5f, sm, size * 0.3f, Hex(0x000810), 1, paint);
+  float y1 = y + size * 0.4f, y2 = y1 + sm.size * 12.2f;
+  FancyText(cv, "lemez", tx, y1, sm, size * 0.3f, Hex(0x000810), 1, paint);
+  FancyText(cv, "magazin", tx, y2, sm, size * 0.3f, Hex(0x000810), 1, paint);
 }
 
 // Where the intro draws its pieces, in order.
@@ -1890,7 +1885,7 @@ std::vector<Canvas> IntroPieces() {
   cut(kPieces[1]);
   Emblem06(cv, {482, 315}, 100, true);
   cut(kPieces[2]);
-  Banner(cv, 103 + (438 - BannerWidth(4.0f)) / 2, 86, 4.0f);
+  Banner(cv, 103 + (438 - BannerWidth(3.35f)) / 2, 89.5f, 3.35f);
   cut(kPieces[3]);
   return out;
 }
@@ -2620,13 +2615,6 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4; ++i)
       keep(Write(dir, "intro" + std::to_string(i + 1) + ".png",
                  m.Map(pieces[i], 0, kPieces[i].x, kPieces[i].y), pal));
-    // how the intro's screen ends up, for checking the composition
-    Canvas screen(640, 480);
-    for (int i = 0; i < 4; ++i)
-      for (int y = 0; y < kPieces[i].h; ++y)
-        for (int x = 0; x < kPieces[i].w; ++x)
-          screen.At(kPieces[i].x + x, kPieces[i].y + y) = pieces[i].At(x, y);
-    keep(Write("/tmp/art", "introscreen.png", m.Map(screen), pal));
   }
   for (int night = 0; night < 2; ++night) {
     Canvas cv = night ? Ejjel() : Napos();

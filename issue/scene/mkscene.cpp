@@ -391,6 +391,28 @@ std::vector<Segment> TextStrokes(const char* text, V2 origin, float scale, float
   return out;
 }
 
+// Width of a text line in grid units.
+float TextWidth(const char* text, float spacing) {
+  float x = 0;
+  for (const char* t = text; *t; ++t) {
+    if (*t == ' ') {
+      x += 3;
+      continue;
+    }
+    for (const auto& k : kGlyphs) {
+      if (k.c == *t) x += k.width + spacing;
+    }
+  }
+  return x - spacing;
+}
+
+// The strokes of a line centred on x = `centre`, its top at `top`.
+std::vector<Segment> CentredText(const char* text, float centre, float top, float scale,
+                                 float spacing, float slant = 0) {
+  float w = (TextWidth(text, spacing) + slant * 6) * scale;
+  return TextStrokes(text, {centre - w / 2, top}, scale, spacing, slant);
+}
+
 float StrokesDistance(const std::vector<Segment>& strokes, V2 p) {
   float d = 1e9f;
   for (const auto& s : strokes) d = std::min(d, SegmentDistance(p, s.a, s.b));
@@ -532,10 +554,10 @@ void DrawTotalAggressive(Canvas& cv) {
     c = c + Rgb{1, 1, 1} * spec * 0.7f;
     return c * (0.75f + 0.25f * depth);
   };
-  auto total = TextStrokes("TOTAL", {52, 38}, 11, 1.9f, 0.18f);
+  auto total = CentredText("TOTAL", w / 2.f, 34, 9.5f, 1.9f, 0.18f);
   Letters(cv, total, 7.5f, 6.5f, 2.5f, Hex(0x100408), {4, 5}, 0.7f,
-          [&](V2 q, V3 n, float depth) { return chrome(q, n, depth, 30, 80); });
-  auto aggressive = TextStrokes("AGGRESSIVE", {30, 122}, 5, 1.9f, 0.18f);
+          [&](V2 q, V3 n, float depth) { return chrome(q, n, depth, 28, 70); });
+  auto aggressive = CentredText("AGGRESSIVE", w / 2.f, 116, 4.6f, 1.9f, 0.18f);
   Letters(cv, aggressive, 3.2f, 3, 1.5f, Hex(0x100408), {3, 3}, 0.7f,
           [&](V2 q, V3 n, float depth) {
             V3 r = Reflect(V3{0, 0, -1}, n);
@@ -549,6 +571,261 @@ void DrawTotalAggressive(Canvas& cv) {
   Sparkle(cv, {183, 108}, 12, Hex(0xFFFFFF));
 }
 
+
+// Clouds of gas in space: two colours of noise over a dark field.
+Rgb Nebula(float x, float y, uint32_t seed, Rgb a, Rgb b) {
+  float n1 = Fbm(x / 180, y / 180, seed, 6);
+  float n2 = Fbm(x / 90 + 3, y / 90 - 7, seed + 9, 6);
+  float dust = Ridged(x / 260, y / 260, seed + 5, 5);
+  Rgb c = a * (Smooth(-0.2f, 0.7f, n1) * 0.55f) + b * (Smooth(0.0f, 0.8f, n2) * 0.45f);
+  return c * (0.35f + 0.9f * dust);
+}
+
+// "Eyeunivr": an eye opening in deep space, a spiral galaxy for its iris.
+void DrawEyeUniverse(Canvas& cv) {
+  const int w = cv.width, h = cv.height;
+  const V2 eye{320, 240};
+  const float halfWidth = 270, upper = 125, lower = 105;
+  PaintAll(cv, [&](int x, int y, Rgb& p) {
+    p = Hex(0x02020A) + Nebula(x, y, 21, Hex(0x6A1F8C), Hex(0x1C6A8A));
+    // The nebula gathers around the eye like a face of gas.
+    float dx = (x - eye.x) / 330, dy = (y - eye.y) / 230;
+    float near = std::exp(-(dx * dx + dy * dy) * 2.2f);
+    p = p + Hex(0x5A2A70) * (near * 0.55f * (0.6f + 0.4f * Fbm(x / 60.f, y / 60.f, 4, 4)));
+  });
+  Starfield(cv, 17, 1400, 0.9f);
+
+  auto top = [&](float x) {
+    float u = (x - eye.x) / halfWidth;
+    return eye.y - upper * (1 - u * u) * (1 + 0.15f * u);
+  };
+  auto bottom = [&](float x) {
+    float u = (x - eye.x) / halfWidth;
+    return eye.y + lower * (1 - u * u) * (1 - 0.1f * u);
+  };
+  // Lashes: thin curved rays of light from the upper lid.
+  for (int i = 0; i < 29; ++i) {
+    float u = -0.86f + 1.72f * i / 28;
+    float x = eye.x + u * halfWidth;
+    V2 base{x, top(x)};
+    V2 dir = Rotate(V2{0, -1}, u * 1.1f);
+    float len = 70 + 40 * (1 - u * u);
+    std::vector<V2> ctl = {base, base + dir * (len * 0.5f),
+                           base + Rotate(dir, u * 0.6f) * len};
+    for (int k = 0; k < 60; ++k) {
+      float t = k / 59.f;
+      V2 q = CurvePoint(ctl, t);
+      Glow(cv, q, 3.2f - 2.4f * t, Hex(0xC8A0FF) * (0.6f * (1 - t)), 1.2f);
+    }
+  }
+  PaintAll(cv, [&](int x, int y, Rgb& p) {
+    V2 q{x + 0.5f, y + 0.5f};
+    float t = top(q.x), b = bottom(q.x);
+    float inside = std::min(q.y - t, b - q.y);  // pixels into the opening
+    bool within = std::fabs(q.x - eye.x) < halfWidth;
+    // A hot rim along the lids.
+    float rim = within ? std::exp(-std::fabs(inside) / 6) : 0;
+    if (within && inside > -1) {
+      // The white of the eye, a luminous ball.
+      V2 r = (q - eye) * (1 / 300.f);
+      float ball = Clamp01(1 - Dot(r, r));
+      Rgb sclera = Mix(Hex(0x28306A), Hex(0xE6ECFF), std::pow(ball, 2.2f));
+      float veins = Ridged(q.x / 50, q.y / 50, 33, 4);
+      sclera = Mix(sclera, Hex(0xB070C0), Smooth(0.55f, 0.8f, veins) * 0.35f * (1 - ball));
+      // Shadow of the upper lid.
+      sclera = sclera * (0.55f + 0.45f * Smooth(0, 28, q.y - t));
+      Rgb c = sclera;
+
+      V2 d = q - eye;
+      float rr = Length(d);
+      const float iris = 118, pupil = 34;
+      if (rr < iris + 1.5f) {
+        float a = std::atan2(d.y, d.x);
+        float phase = 2 * a - 3.4f * std::log(std::max(rr, 1.f) / 20);
+        float warp = Fbm(q.x / 25, q.y / 25, 44, 4) * 1.2f;
+        float arm = Clamp01(std::cos(phase + warp) * 0.5f + 0.5f);
+        float lane = Clamp01(std::cos(phase + warp - 0.9f) * 0.5f + 0.5f);
+        float clumps = Smooth(0.15f, 0.8f, Fbm(q.x / 7, q.y / 7, 41, 4));
+        float inner = std::exp(-(rr - pupil) / 22);
+        Rgb galaxy = Hex(0x070A22) + Hex(0x5078FF) * (std::pow(arm, 2.5f) * 0.95f) +
+                     Hex(0xC0D8FF) * (std::pow(arm, 8.f) * 0.6f) +
+                     Hex(0xFF5AA8) * (std::pow(arm, 3.f) * clumps * clumps * 0.8f) +
+                     Hex(0xFFD890) * (inner * 1.2f);
+        galaxy = galaxy * (1 - 0.55f * std::pow(lane, 6.f) * (1 - inner));
+        if (Random01(x, y, 45) > 0.992f) galaxy = galaxy + Hex(0xFFFFFF) * 0.6f;
+        // A dark ring at the edge of the iris.
+        galaxy = galaxy * (0.35f + 0.65f * Smooth(iris, iris - 16, rr));
+        c = Mix(c, galaxy, Cover(rr - iris));
+        if (rr < pupil + 14) {
+          // The pupil, a black hole ringed by its glowing disc.
+          float ring = std::exp(-std::pow((rr - pupil - 3) / 4.5f, 2));
+          c = c + Hex(0xFFB060) * (ring * 1.3f);
+          c = Mix(c, Rgb{0, 0, 0}, Cover(rr - pupil));
+        }
+      }
+      // The window of light on the cornea.
+      V2 hl = (q - (eye + V2{-52, -48})) * (1 / 1.f);
+      float spot = std::exp(-(hl.x * hl.x / 900 + hl.y * hl.y / 260));
+      c = c + Rgb{1, 1, 1} * (spot * 0.7f);
+      p = Mix(p, c, Cover(-inside + 0.5f));
+    }
+    p = p + Hex(0xFF60C0) * (rim * 0.8f) + Hex(0xFFD0A0) * (rim * rim * 0.5f);
+  });
+  // A ringed planet in the foreground and a small moon.
+  V2 planet{108, 392};
+  const float pr = 70;
+  auto ringAt = [&](V2 q, bool front) {
+    V2 d = Rotate(q - planet, -0.35f);
+    float e = std::sqrt(d.x * d.x + d.y * d.y * 16);
+    float band = Smooth(95, 100, e) * Smooth(150, 140, e) * (0.6f + 0.4f * std::sin(e * 0.9f));
+    return (front == (d.y > 0)) ? band : 0.f;
+  };
+  PaintAll(cv, [&](int x, int y, Rgb& p) {
+    V2 q{x + 0.5f, y + 0.5f};
+    p = Mix(p, Hex(0xE0C8A0), ringAt(q, false) * 0.8f);
+    V2 d = q - planet;
+    float r = Length(d);
+    if (r < pr + 1) {
+      float z = std::sqrt(std::max(0.f, pr * pr - r * r)) / pr;
+      V3 n{d.x / pr, d.y / pr, z};
+      float light = Clamp01(Dot(n, Normalise(V3{0.7f, -0.55f, 0.45f})));
+      float bands = Fbm(0, d.y / 9 + Noise(d.x / 30, d.y / 10, 5) * 0.6f, 52, 4);
+      Rgb surface = Mix(Hex(0x904830), Hex(0xF0C080), bands * 0.5f + 0.5f);
+      Rgb c = surface * (0.05f + 1.1f * light) + Hex(0x70A0FF) * (0.5f * std::pow(1 - z, 3));
+      p = Mix(p, c, Cover(r - pr));
+    }
+    p = Mix(p, Hex(0xF0DCB0), ringAt(q, true) * 0.85f);
+  });
+  V2 moon{560, 78};
+  Paint(cv, 520, 38, 600, 118, [&](int x, int y, Rgb& p) {
+    V2 d = V2{x + 0.5f, y + 0.5f} - moon;
+    float r = Length(d);
+    float z = std::sqrt(std::max(0.f, 900 - r * r)) / 30;
+    float light = Clamp01(Dot(V3{d.x / 30, d.y / 30, z}, Normalise(V3{-0.8f, 0.3f, 0.5f})));
+    float craters = Smooth(0.2f, 0.5f, Voronoi(d.x / 8, d.y / 8, 61).f1);
+    p = Mix(p, Hex(0xB0B8D0) * (light * (0.7f + 0.3f * craters)), Cover(r - 30));
+  });
+  (void)w;
+  (void)h;
+}
+
+// A relief to be lit: heights in pixels and a material number per pixel.
+struct Relief {
+  int width, height;
+  std::vector<float> h;
+  std::vector<uint8_t> material;
+  Relief(int w, int ht) : width(w), height(ht), h(static_cast<size_t>(w) * ht, 0),
+                          material(static_cast<size_t>(w) * ht, 0) {}
+  float& H(int x, int y) { return h[static_cast<size_t>(y) * width + x]; }
+  float At(int x, int y) const {
+    x = std::clamp(x, 0, width - 1), y = std::clamp(y, 0, height - 1);
+    return h[static_cast<size_t>(y) * width + x];
+  }
+  // The surface normal from the slopes of the heights.
+  V3 Normal(int x, int y) const {
+    float gx = (At(x + 1, y) - At(x - 1, y)) * 0.5f, gy = (At(x, y + 1) - At(x, y - 1)) * 0.5f;
+    return Normalise(V3{-gx, -gy, 1});
+  }
+};
+
+// "Metal": a steel plate with tread-plate borders, rivets and an embossed name.
+void DrawMetal(Canvas& cv) {
+  const int w = cv.width, h = cv.height;
+  Relief relief(w, h);
+  enum : uint8_t { kBrushed, kTread, kRivet, kLetters, kGroove };
+  const int stripTop = 34, stripBottom = h - 35;
+  auto letters = CentredText("METAL", w / 2.f, 74, 8.2f, 1.7f, 0.12f);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      V2 q{x + 0.5f, y + 0.5f};
+      float& height = relief.H(x, y);
+      uint8_t& m = relief.material[static_cast<size_t>(y) * w + x];
+      if (y < stripTop || y > stripBottom) {
+        // Tread plate: raised lozenges, alternating their slant cell by cell.
+        m = kTread;
+        const float cell = 16;
+        int cx = static_cast<int>(std::floor(q.x / cell)), cy = static_cast<int>(std::floor(q.y / cell));
+        V2 c{(cx + 0.5f) * cell, (cy + 0.5f) * cell};
+        V2 d = Rotate(q - c, ((cx + cy) % 2 == 0 ? 1 : -1) * kPi / 4);
+        float e = std::sqrt(d.x * d.x / 36 + d.y * d.y / 2.2f);
+        height = 2.2f * Smooth(1.05f, 0.6f, e) + Noise(q.x / 3, q.y / 3, 7) * 0.05f;
+      } else {
+        m = kBrushed;
+        height = Noise(q.x / 90, q.y / 0.9f, 3) * 0.08f;
+        // Rivets along the plate's edges.
+        float ry = q.y < (stripTop + stripBottom) / 2.f ? stripTop + 11 : stripBottom - 10;
+        float rx = std::round((q.x - 12) / 37) * 37 + 12;
+        float rd = Length(q - V2{rx, ry});
+        if (rd < 5) {
+          m = kRivet;
+          height = 3.2f * std::sqrt(1 - rd * rd / 25);
+        }
+        float ld = StrokesDistance(letters, q) - 6.2f;
+        if (ld < 0.5f) {
+          m = kLetters;
+          height = 5.5f * Smooth(0.5f, -5.f, ld);
+        } else if (ld < 2.5f) {
+          m = kGroove;
+          height = -1.2f * Smooth(2.5f, 0.5f, ld);
+        }
+      }
+      // Seams between the plates.
+      float seam = std::min(std::fabs(q.y - stripTop - 0.5f), std::fabs(q.y - stripBottom - 0.5f));
+      if (seam < 2) {
+        m = kGroove;
+        height = -2 * (1 - seam / 2);
+      }
+    }
+  }
+  const V3 light = Normalise(V3{-0.55f, -0.7f, 0.75f});
+  const V3 half = Normalise(light + V3{0, 0, 1});
+  PaintAll(cv, [&](int x, int y, Rgb& p) {
+    V3 n = relief.Normal(x, y);
+    uint8_t m = relief.material[static_cast<size_t>(y) * w + x];
+    float diffuse = Clamp01(Dot(n, light));
+    float spec = std::pow(Clamp01(Dot(n, half)), m == kBrushed ? 12.f : 40.f);
+    // The room reflected in the steel: a pale window above, a dark floor below.
+    V3 r = Reflect(V3{0, 0, -1}, n);
+    float sky = Clamp01(0.5f - r.y * 1.6f + (x - y * 0.8f) / 900.f);
+    Rgb base;
+    switch (m) {
+      case kTread:
+        base = Mix(Hex(0x505864), Hex(0x9AA4B0), sky);
+        break;
+      case kLetters:
+        base = Mix(Hex(0x3C3428), Hex(0xE8C890), sky);  // brass
+        break;
+      case kRivet:
+        base = Mix(Hex(0x404850), Hex(0xD0D8E0), sky);
+        break;
+      default: {
+        float streak = Fbm(x / 160.f, y / 0.7f, 5, 3) * 0.12f + Noise(x / 2.f, y * 3.f, 6) * 0.03f;
+        float band = std::exp(-std::pow((x * 0.6f + y - 150) / 70, 2));  // a broad sheen
+        base = Mix(Hex(0x5A626E), Hex(0xA8B0BC), Clamp01(0.35f + streak + band * 0.5f));
+        break;
+      }
+    }
+    p = base * (0.45f + 0.75f * diffuse) + Rgb{1, 0.97f, 0.9f} * (spec * 0.55f);
+    if (m == kGroove) p = p * 0.6f;
+  });
+  // Fine scratches across the plate.
+  Dice dice{91};
+  for (int i = 0; i < 40; ++i) {
+    V2 a{dice.Range(0, w), dice.Range(stripTop + 3, stripBottom - 3)};
+    V2 b = a + Rotate(V2{dice.Range(8, 40), 0}, dice.Range(-0.5f, 0.5f));
+    float bright = dice.Range(0.05f, 0.16f);
+    for (int k = 0; k < 60; ++k) {
+      V2 q = a + (b - a) * (k / 59.f);
+      int px = static_cast<int>(q.x), py = static_cast<int>(q.y);
+      if (px >= 0 && px < w && py > stripTop + 2 && py < stripBottom - 2 &&
+          relief.material[static_cast<size_t>(py) * w + px] == kBrushed) {
+        cv.Add(px, py, Rgb{1, 1, 1} * bright);
+      }
+    }
+  }
+  Sparkle(cv, {68, 84}, 14, Hex(0xFFF0D0) * 0.8f);
+  Sparkle(cv, {250, 112}, 10, Hex(0xFFFFFF) * 0.6f);
+}
 }  // namespace
 
 namespace {
@@ -736,6 +1013,8 @@ struct Picture {
 
 const Picture kPictures[] = {
     {"totalagr", 320, 256, DrawTotalAggressive},
+    {"eyeunivr", 640, 480, DrawEyeUniverse},
+    {"metal", 320, 200, DrawMetal},
 };
 
 }  // namespace

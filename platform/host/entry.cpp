@@ -152,6 +152,7 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
   } catch (const ProgramExit& exit) {
     code = exit.code;
   }
+  host->Ended(code);
   if (const char* dump = Env("KOLIBRI_DUMP"); dump && headless) {
     std::string dumpError = DumpScreen(dump, host->Micros());
     if (!dumpError.empty()) std::fprintf(stderr, "%s: %s\n", name, dumpError.c_str());

@@ -66,6 +66,10 @@ struct SdlHost final : Host {
   bool quit = false;
   bool forcePresent = true;
   uint16_t buttons = 0;
+  // A click shorter than the programs' polling would go unseen: each press lasts at least this.
+  static constexpr uint64_t kShortestPress = 60000;
+  uint64_t pressedAt[2] = {0, 0};
+  uint16_t releasePending = 0;
   ScreenSnapshot shown;
   bool presentPending = false;
   ScreenImage screen;
@@ -111,8 +115,20 @@ struct SdlHost final : Host {
   }
   uint64_t lastVirtualBeforeWait = 0;
 
+  void ReleaseDue(uint64_t now) {
+    for (int b = 0; b < 2; ++b) {
+      uint16_t bit = static_cast<uint16_t>(1 << b);
+      if ((releasePending & bit) && now >= pressedAt[b] + kShortestPress) {
+        releasePending &= static_cast<uint16_t>(~bit);
+        buttons &= static_cast<uint16_t>(~bit);
+        MouseHostButtons(buttons);
+      }
+    }
+  }
+
   void Poll() override {
     uint64_t now = Micros();
+    if (releasePending) ReleaseDue(now);
     if (now >= nextPump) {
       nextPump = now + 1000;
       SDL_Event event;
@@ -144,6 +160,9 @@ struct SdlHost final : Host {
       }
       uint64_t wake = until;
       if (presentPending) wake = std::min(wake, nextPresent);
+      for (int b = 0; b < 2; ++b) {
+        if (releasePending & (1 << b)) wake = std::min(wake, pressedAt[b] + kShortestPress);
+      }
       wake = std::min(wake, NextBlinkChange(now));
       if (toneHz) wake = std::min(wake, now + 20000);
       uint64_t wait = wake > now ? wake - now : 0;
@@ -200,6 +219,28 @@ struct SdlHost final : Host {
     SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
     forcePresent = true;
     return started;
+  }
+
+  // A program that ends in text mode with an error leaves its message on the screen, as it
+  // stayed on a DOS console: the window keeps it until a key, a click or closing.
+  void Ended(int code) override {
+    Silence();
+    if (Display.kind != DisplayKind::Text || code == 0 || code == 255) return;
+    std::string title = std::string(SDL_GetWindowTitle(window)) + " - ended with exit code " +
+                        std::to_string(code) + "; press a key to close";
+    SDL_SetWindowTitle(window, title.c_str());
+    forcePresent = true;
+    Present(Micros());
+    for (;;) {
+      SDL_Event e;
+      if (!SDL_WaitEventTimeout(&e, static_cast<int>(NextBlinkChange(Micros()) - Micros()) / 1000 + 1)) {
+        Present(Micros());
+        continue;
+      }
+      if (e.type == SDL_QUIT || e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN) return;
+      if (e.type == SDL_WINDOWEVENT) forcePresent = true;
+      Present(Micros());
+    }
   }
 
   void TopUpAudio() {
@@ -321,7 +362,17 @@ struct SdlHost final : Host {
                                                              : 0;
         if (!bit) return false;
         MoveTo(e.button.x, e.button.y);
-        buttons = e.type == SDL_MOUSEBUTTONDOWN ? (buttons | bit) : (buttons & ~bit);
+        int index = bit == 1 ? 0 : 1;
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+          pressedAt[index] = Micros();
+          releasePending &= static_cast<uint16_t>(~bit);
+          buttons |= bit;
+        } else if (Micros() < pressedAt[index] + kShortestPress) {
+          releasePending |= bit;
+          return true;
+        } else {
+          buttons &= static_cast<uint16_t>(~bit);
+        }
         MouseHostButtons(buttons);
         return true;
       }

@@ -1,7 +1,6 @@
 #include "tools/kmtool/articlestore.h"
 
 #include <cstdio>
-#include <map>
 
 #include "platform/cp852.h"
 #include "shell/dispatch.h"
@@ -77,10 +76,13 @@ bool NextCodePoint(std::string_view s, size_t* i, char32_t* cp) {
   return true;
 }
 
-std::string Quoted(char32_t cp) {
+// "'…' (U+2026)", or with the code page 852 code: "'♥' (U+2665, code 03h)".
+std::string Quoted(char32_t cp, int code = -1) {
   std::string s = "'";
   AppendUtf8(&s, cp);
-  return s + "' (U+" + Hex(static_cast<unsigned>(cp), 4) + ")";
+  s += "' (U+" + Hex(static_cast<unsigned>(cp), 4);
+  if (code >= 0) s += ", code " + Hex(static_cast<unsigned>(code), 2) + "h";
+  return s + ")";
 }
 
 // One source line (without its line feed) to stored text bytes, CR LF not included. Returns
@@ -142,8 +144,8 @@ int EncodeLine(std::string_view line, std::vector<uint8_t>* bytes, std::string* 
         return -1;
       }
       if (code < 14) {
-        *error = (cp == '\t' ? std::string("a tab") : Quoted(cp)) + " (code " + Hex(code, 2) +
-                 "h) is not drawn by the reader";
+        *error = (cp == '\t' ? std::string("a tab (code 09h)") : Quoted(cp, code)) +
+                 " is not drawn by the reader";
         return -1;
       }
       byte = static_cast<uint8_t>(code);
@@ -264,8 +266,8 @@ bool EncodeArticle(const StoreArticle& article, std::string_view source, std::ve
   return errors->size() == before;
 }
 
-bool BuildStore(const std::vector<std::optional<std::string>>& sources, std::vector<uint8_t>* store,
-                std::vector<std::string>* errors) {
+bool BuildStore(const std::vector<std::optional<std::string>>& sources, bool allowMissing,
+                std::vector<uint8_t>* store, std::vector<std::string>* errors) {
   const auto& articles = StoreArticles();
   size_t before = errors->size();
   store->clear();
@@ -275,6 +277,7 @@ bool BuildStore(const std::vector<std::optional<std::string>>& sources, std::vec
     if (i < sources.size() && sources[i]) {
       EncodeArticle(a, *sources[i], &text, errors);
     } else {
+      if (!allowMissing) errors->push_back(a.name + ".txt: missing");
       for (int k = 0; k < a.lines; ++k) text.insert(text.end(), {kCr, kLf});
     }
     if (a.span != 0 && text.size() < a.span) Pad(&text, a.span - text.size());
@@ -330,7 +333,7 @@ std::string ExtractArticle(const StoreArticle& article, const std::vector<uint8_
 }
 
 int FindStoreKey(const std::vector<uint8_t>& store) {
-  std::map<uint8_t, size_t> counts;  // by the key that the pair stands for
+  size_t counts[256] = {};  // by the constant that the pair stands for
   for (size_t i = 0; i + 1 < store.size(); ++i) {
     if (static_cast<uint8_t>(store[i] - store[i + 1]) == kCr - kLf) {
       ++counts[static_cast<uint8_t>(store[i + 1] - kLf)];
@@ -338,8 +341,8 @@ int FindStoreKey(const std::vector<uint8_t>& store) {
   }
   int key = -1;
   size_t best = 0;
-  for (const auto& [k, n] : counts) {
-    if (n > best) key = k, best = n;
+  for (int k = 0; k < 256; ++k) {
+    if (counts[k] > best) key = k, best = counts[k];
   }
   return key;
 }

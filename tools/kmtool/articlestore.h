@@ -22,10 +22,11 @@ const std::vector<StoreArticle>& StoreArticles();
 bool EncodeArticle(const StoreArticle& article, std::string_view source, std::vector<uint8_t>* text,
                    std::vector<std::string>* errors);
 
-// The whole store from one source per article (nullopt: missing, stored as empty lines).
-// Gaps after an article's text hold CR LF pairs, and a space when the gap is odd.
-bool BuildStore(const std::vector<std::optional<std::string>>& sources, std::vector<uint8_t>* store,
-                std::vector<std::string>* errors);
+// The whole store from one source per article, in store order. A missing one (nullopt) is an
+// error, or with `allowMissing` stored as its count of empty lines. The gap after an article's
+// text holds CR LF pairs, and a space when the gap is odd.
+bool BuildStore(const std::vector<std::optional<std::string>>& sources, bool allowMissing,
+                std::vector<uint8_t>* store, std::vector<std::string>* errors);
 
 // One article of a store back to its source. What the source cannot say exactly (bytes the
 // build would store differently, a missing line end) is reported in `warnings`.

@@ -33,8 +33,7 @@ const Command kCommands[] = {
     {"store-extract", "store-extract STORE.tad OUTDIR",
      "the article store to one UTF-8 source per article", RunStoreExtract},
     {"store-key", "store-key STORE.tad OUT.tad",
-     "find the constant of a store made with another one and re-encode it with ours",
-     RunStoreKey},
+     "find the constant of a store made with another one and re-encode it with ours", RunStoreKey},
 };
 
 void Usage(std::FILE* out) {

@@ -35,23 +35,18 @@ int RunStoreBuild(const std::vector<std::string>& args) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
       missing.push_back(a.name + ".txt");
-      if (!allowMissing) errors.push_back(a.name + ".txt: missing from " + rest[0]);
       sources.emplace_back();
       continue;
     }
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadFile(path, &bytes, &error)) {
-      errors.push_back(error);
-      sources.emplace_back();
-      continue;
-    }
+    if (!ReadFile(path, &bytes, &error)) return Fail(error);
     sources.emplace_back(Text(bytes));
   }
   std::vector<uint8_t> store;
-  BuildStore(sources, &store, &errors);
+  BuildStore(sources, allowMissing, &store, &errors);
   if (!errors.empty()) return FailAll(errors);
-  if (!missing.empty()) {
+  if (allowMissing && !missing.empty()) {
     std::string list;
     for (const std::string& m : missing) list += " " + m;
     std::fprintf(stderr, "kmtool: %zu of %zu articles missing, stored as empty lines:%s\n",
