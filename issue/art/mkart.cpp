@@ -12,8 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <functional>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,14 +28,28 @@ constexpr float kFar = 1e9f;
 struct V2 {
   float x = 0, y = 0;
 };
-V2 operator+(V2 a, V2 b) { return {a.x + b.x, a.y + b.y}; }
-V2 operator-(V2 a, V2 b) { return {a.x - b.x, a.y - b.y}; }
-V2 operator*(V2 a, float s) { return {a.x * s, a.y * s}; }
-float Dot(V2 a, V2 b) { return a.x * b.x + a.y * b.y; }
-float Len(V2 a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+V2 operator+(V2 a, V2 b) {
+  return {a.x + b.x, a.y + b.y};
+}
+V2 operator-(V2 a, V2 b) {
+  return {a.x - b.x, a.y - b.y};
+}
+V2 operator*(V2 a, float s) {
+  return {a.x * s, a.y * s};
+}
+float Dot(V2 a, V2 b) {
+  return a.x * b.x + a.y * b.y;
+}
+float Len(V2 a) {
+  return std::sqrt(a.x * a.x + a.y * a.y);
+}
 
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-float Mix(float a, float b, float t) { return a + (b - a) * t; }
+float Clamp01(float v) {
+  return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+float Mix(float a, float b, float t) {
+  return a + (b - a) * t;
+}
 float Smooth(float e0, float e1, float v) {
   float t = Clamp01((v - e0) / (e1 - e0));
   return t * t * (3 - 2 * t);
@@ -45,16 +58,21 @@ float Smooth(float e0, float e1, float v) {
 struct Rgb {
   float r = 0, g = 0, b = 0;
 };
-Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
-Rgb operator*(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
+Rgb operator+(Rgb a, Rgb b) {
+  return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
+Rgb operator*(Rgb a, float s) {
+  return {a.r * s, a.g * s, a.b * s};
+}
 Rgb Mix(Rgb a, Rgb b, float t) {
   return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)};
 }
 // A colour given in 6-bit DAC units.
-Rgb C6(int r, int g, int b) { return {r / 63.f, g / 63.f, b / 63.f}; }
+Rgb C6(int r, int g, int b) {
+  return {r / 63.f, g / 63.f, b / 63.f};
+}
 Rgb Hex(uint32_t v) {
-  return {((v >> 16) & 255) / 255.f, ((v >> 8) & 255) / 255.f,
-          (v & 255) / 255.f};
+  return {((v >> 16) & 255) / 255.f, ((v >> 8) & 255) / 255.f, (v & 255) / 255.f};
 }
 
 // Piecewise-linear colour ramp over 0..1.
@@ -82,9 +100,7 @@ uint32_t Hash(uint32_t x) {
   return x;
 }
 float Hash2(int x, int y, uint32_t seed) {
-  return (Hash(uint32_t(x) * 73856093U ^ uint32_t(y) * 19349663U ^
-               seed * 83492791U) &
-          0xffffff) /
+  return (Hash(uint32_t(x) * 73856093U ^ uint32_t(y) * 19349663U ^ seed * 83492791U) & 0xffffff) /
          float(0x1000000);
 }
 float ValueNoise(float x, float y, uint32_t seed) {
@@ -171,8 +187,6 @@ struct Canvas {
 
 // ---------------------------------------------------------------- shapes
 
-// A signed distance field over the canvas: negative inside the shape.
-// Shapes are added by union; only a margin around each shape is computed.
 // Released field buffers, all reset to kFar, for reuse.
 std::vector<std::vector<float>>& FieldPool() {
   static std::vector<std::vector<float>> pool;
@@ -189,17 +203,29 @@ std::vector<float> TakeBuffer(size_t n) {
   return std::vector<float>(n, kFar);
 }
 
+// A signed distance field over the canvas: negative inside the shape.
+// Shapes are added by union; only a margin around each shape is computed.
 struct Field {
   int w, h;
   float margin;
   std::vector<float> d;
   int bx0, by0, bx1 = -1, by1 = -1;  // pixels ever touched
   Field(int width, int height, float m = 12)
-      : w(width), h(height), margin(m), d(TakeBuffer(size_t(width) * height)),
-        bx0(width), by0(height) {}
+      : w(width),
+        h(height),
+        margin(m),
+        d(TakeBuffer(size_t(width) * height)),
+        bx0(width),
+        by0(height) {}
   Field(const Field& o)
-      : w(o.w), h(o.h), margin(o.margin), d(TakeBuffer(o.d.size())),
-        bx0(o.bx0), by0(o.by0), bx1(o.bx1), by1(o.by1) {
+      : w(o.w),
+        h(o.h),
+        margin(o.margin),
+        d(TakeBuffer(o.d.size())),
+        bx0(o.bx0),
+        by0(o.by0),
+        bx1(o.bx1),
+        by1(o.by1) {
     for (int y = by0; y <= by1; ++y)
       for (int x = bx0; x <= bx1; ++x) d[size_t(y) * w + x] = o.d[size_t(y) * w + x];
   }
@@ -208,8 +234,8 @@ struct Field {
   ~Field() {
     if (d.empty()) return;
     for (int y = by0; y <= by1; ++y)
-      std::fill(d.begin() + long(size_t(y) * w + bx0),
-                d.begin() + long(size_t(y) * w + bx1 + 1), kFar);
+      std::fill(d.begin() + long(size_t(y) * w + bx0), d.begin() + long(size_t(y) * w + bx1 + 1),
+                kFar);
     FieldPool().push_back(std::move(d));
   }
   // Grows the shape by r pixels (r within the margin).
@@ -249,8 +275,7 @@ struct Field {
   }
   template <class F>
   void Subtract(float x0, float y0, float x1, float y1, F f) {
-    Apply(x0, y0, x1, y1, f,
-          [](float a, float b) { return std::max(a, -b); });
+    Apply(x0, y0, x1, y1, f, [](float a, float b) { return std::max(a, -b); });
   }
   template <class F>
   void UniteSmooth(float x0, float y0, float x1, float y1, float k, F f) {
@@ -315,7 +340,7 @@ float PolyDist(V2 p, const std::vector<V2>& v) {
     V2 e = v[j] - v[i], w = p - v[i];
     V2 b = w - e * Clamp01(Dot(w, e) / std::max(Dot(e, e), 1e-9f));
     dd = std::min(dd, Dot(b, b));
-    bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+    bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
     if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
   }
   return s * std::sqrt(dd);
@@ -349,13 +374,11 @@ struct Box {
 
 // Shape helpers on a field.
 void Disc(Field& f, V2 c, float r) {
-  f.Unite(c.x - r, c.y - r, c.x + r, c.y + r,
-          [=](V2 p) { return Len(p - c) - r; });
+  f.Unite(c.x - r, c.y - r, c.x + r, c.y + r, [=](V2 p) { return Len(p - c) - r; });
 }
 void Ellipse(Field& f, V2 c, float rx, float ry, float ang = 0) {
   float m = std::max(rx, ry);
-  f.Unite(c.x - m, c.y - m, c.x + m, c.y + m,
-          [=](V2 p) { return EllipseDist(p, c, rx, ry, ang); });
+  f.Unite(c.x - m, c.y - m, c.x + m, c.y + m, [=](V2 p) { return EllipseDist(p, c, rx, ry, ang); });
 }
 void EllipseSmooth(Field& f, V2 c, float rx, float ry, float ang, float k) {
   float m = std::max(rx, ry);
@@ -363,15 +386,13 @@ void EllipseSmooth(Field& f, V2 c, float rx, float ry, float ang, float k) {
                 [=](V2 p) { return EllipseDist(p, c, rx, ry, ang); });
 }
 void Capsule(Field& f, V2 a, V2 b, float r) {
-  f.Unite(std::min(a.x, b.x) - r, std::min(a.y, b.y) - r,
-          std::max(a.x, b.x) + r, std::max(a.y, b.y) + r,
-          [=](V2 p) { return SegDist(p, a, b) - r; });
+  f.Unite(std::min(a.x, b.x) - r, std::min(a.y, b.y) - r, std::max(a.x, b.x) + r,
+          std::max(a.y, b.y) + r, [=](V2 p) { return SegDist(p, a, b) - r; });
 }
 void Taper(Field& f, V2 a, V2 b, float ra, float rb) {
   float r = std::max(ra, rb);
-  f.Unite(std::min(a.x, b.x) - r, std::min(a.y, b.y) - r,
-          std::max(a.x, b.x) + r, std::max(a.y, b.y) + r,
-          [=](V2 p) { return TaperDist(p, a, b, ra, rb); });
+  f.Unite(std::min(a.x, b.x) - r, std::min(a.y, b.y) - r, std::max(a.x, b.x) + r,
+          std::max(a.y, b.y) + r, [=](V2 p) { return TaperDist(p, a, b, ra, rb); });
 }
 void Polyline(Field& f, const std::vector<V2>& pts, float r) {
   for (size_t i = 0; i + 1 < pts.size(); ++i) Capsule(f, pts[i], pts[i + 1], r);
@@ -395,12 +416,10 @@ void Poly(Field& f, const std::vector<V2>& pts) {
   f.Unite(b.x0, b.y0, b.x1, b.y1, [&](V2 p) { return PolyDist(p, pts); });
 }
 void RoundBox(Field& f, float x0, float y0, float x1, float y1, float r) {
-  f.Unite(x0, y0, x1, y1,
-          [=](V2 p) { return RoundBoxDist(p, x0, y0, x1, y1, r); });
+  f.Unite(x0, y0, x1, y1, [=](V2 p) { return RoundBoxDist(p, x0, y0, x1, y1, r); });
 }
 void CutDisc(Field& f, V2 c, float r) {
-  f.Subtract(c.x - r, c.y - r, c.x + r, c.y + r,
-             [=](V2 p) { return Len(p - c) - r; });
+  f.Subtract(c.x - r, c.y - r, c.x + r, c.y + r, [=](V2 p) { return Len(p - c) - r; });
 }
 
 // Cubic Bezier paths flattened to point lists.
@@ -414,13 +433,12 @@ struct Path {
     pts.push_back({x, y});
     return *this;
   }
-  Path& Curve(float x1, float y1, float x2, float y2, float x3, float y3,
-              int n = 16) {
+  Path& Curve(float x1, float y1, float x2, float y2, float x3, float y3, int n = 16) {
     V2 p0 = pts.back(), p1{x1, y1}, p2{x2, y2}, p3{x3, y3};
     for (int i = 1; i <= n; ++i) {
       float t = float(i) / n, u = 1 - t;
-      pts.push_back(p0 * (u * u * u) + p1 * (3 * u * u * t) +
-                    p2 * (3 * u * t * t) + p3 * (t * t * t));
+      pts.push_back(p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) +
+                    p3 * (t * t * t));
     }
     return *this;
   }
@@ -459,9 +477,9 @@ void Fill(Canvas& cv, const Field& f, F paint, float t = 0, float alpha = 1) {
       cv.Blend(x, y, paint(x, y), cov);
     }
 }
-void FillColour(Canvas& cv, const Field& f, Rgb c, float t = 0,
-                float alpha = 1) {
-  Fill(cv, f, [&](int, int) { return c; }, t, alpha);
+void FillColour(Canvas& cv, const Field& f, Rgb c, float t = 0, float alpha = 1) {
+  Fill(
+      cv, f, [&](int, int) { return c; }, t, alpha);
 }
 // Shifted copy of a field, for drop shadows.
 Field Shifted(const Field& f, int dx, int dy) {
@@ -488,7 +506,7 @@ void Glow(Canvas& cv, const Field& f, Rgb c, float radius, float strength) {
 
 // Lighting of a shape raised by its distance field.
 struct Lit {
-  float diff, spec, nx, ny, nz, u;
+  float diff, shine, nx, ny, nz, u;
 };
 enum class Profile { kTube, kBevel, kDome };
 
@@ -500,15 +518,14 @@ float Height(float d, float bevel, Profile pr) {
     case Profile::kBevel:
       return bevel * u;
     case Profile::kDome:
-      return bevel * std::sqrt(std::max(0.f, 1 - (1 - u) * (1 - u))) * 0.6f +
-             bevel * u * 0.4f;
+      return bevel * std::sqrt(std::max(0.f, 1 - (1 - u) * (1 - u))) * 0.6f + bevel * u * 0.4f;
   }
   return 0;
 }
 
 template <class F>
-void Shade(Canvas& cv, const Field& f, float bevel, Profile pr, F paint,
-           float t = 0, float shininess = 24) {
+void Shade(Canvas& cv, const Field& f, float bevel, Profile pr, F paint, float t = 0,
+           float shininess = 24) {
   const float lx = -0.5f, ly = -0.62f, lz = 0.6f;
   float ll = std::sqrt(lx * lx + ly * ly + lz * lz);
   float hx = lx / ll, hy = ly / ll, hz = lz / ll + 1;
@@ -518,17 +535,14 @@ void Shade(Canvas& cv, const Field& f, float bevel, Profile pr, F paint,
       float v = f.d[size_t(y) * f.w + x] - t;
       if (v >= 0.5f) continue;
       float cov = Clamp01(0.5f - v);
-      auto H = [&](int xx, int yy) {
-        return Height(f.At(xx, yy) - t, bevel, pr);
-      };
+      auto H = [&](int xx, int yy) { return Height(f.At(xx, yy) - t, bevel, pr); };
       float gx = (H(x + 1, y) - H(x - 1, y)) * 0.5f;
       float gy = (H(x, y + 1) - H(x, y - 1)) * 0.5f;
       float nl = std::sqrt(gx * gx + gy * gy + 1);
       float nx = -gx / nl, ny = -gy / nl, nz = 1 / nl;
       float diff = std::max(0.f, (nx * lx + ny * ly + nz * lz) / ll);
       float sp = std::max(0.f, (nx * hx + ny * hy + nz * hz) / hl);
-      Lit lit{diff, std::pow(sp, shininess), nx, ny, nz,
-              Clamp01(-v / bevel)};
+      Lit lit{diff, std::pow(sp, shininess), nx, ny, nz, Clamp01(-v / bevel)};
       cv.Blend(x, y, paint(x, y, lit), cov);
     }
 }
@@ -545,79 +559,153 @@ struct Glyph {
 
 const char* GlyphSource(uint32_t c) {
   switch (c) {
-    case 'A': return "M0 10 L3.2 0 L6.4 10 M1.3 6.6 L5.1 6.6 W6.4";
-    case 'B': return "M0 10 L0 0 L3.3 0 A3.3 2.5 2.5 2.5 -90 90 L0 5 M3.3 5 L3.7 5 A3.7 7.5 2.5 2.5 -90 90 L0 10 W6.2";
-    case 'C': return "A3.6 5 3.6 5 -40 -320 W6.6";
-    case 'D': return "M0 0 L0 10 L2.2 10 A2.2 5 4 5 90 -90 L0 0 W6.2";
-    case 'E': return "M5.4 0 L0 0 L0 10 L5.4 10 M0 5 L4.4 5 W5.4";
-    case 'F': return "M5.4 0 L0 0 L0 10 M0 5 L4.4 5 W5.4";
-    case 'G': return "A3.6 5 3.6 5 -40 -360 L3.8 5 M7.2 5 L7.2 9 W7.2";
-    case 'H': return "M0 0 L0 10 M6 0 L6 10 M0 5 L6 5 W6";
-    case 'I': return "M0 0 L0 10 W0";
-    case 'J': return "M4 0 L4 7 A2 7 2 3 0 180 W4";
-    case 'K': return "M0 0 L0 10 M5.6 0 L0 6.2 M1.9 4.1 L5.9 10 W5.9";
-    case 'L': return "M0 0 L0 10 L5 10 W5";
-    case 'M': return "M0 10 L0 0 L3.6 7.4 L7.2 0 L7.2 10 W7.2";
-    case 'N': return "M0 10 L0 0 L6 10 L6 0 W6";
-    case 'O': return "A3.6 5 3.6 5 0 360 W7.2";
-    case 'P': return "M0 10 L0 0 L3.3 0 A3.3 2.9 2.9 2.9 -90 90 L0 5.8 W6.2";
-    case 'Q': return "A3.6 5 3.6 5 0 360 M4.4 7.2 L7.4 10.6 W7.2";
-    case 'R': return "M0 10 L0 0 L3.3 0 A3.3 2.9 2.9 2.9 -90 90 L0 5.8 M3 5.8 L6.2 10 W6.2";
-    case 'S': return "A3 2.55 2.8 2.55 -30 -270 A3 7.55 3 2.45 -90 150 W6";
-    case 'T': return "M0 0 L6.4 0 M3.2 0 L3.2 10 W6.4";
-    case 'U': return "M0 0 L0 7 A3 7 3 3 180 0 L6 0 W6";
-    case 'V': return "M0 0 L3.2 10 L6.4 0 W6.4";
-    case 'W': return "M0 0 L2.2 10 L4.3 2.6 L6.4 10 L8.6 0 W8.6";
-    case 'X': return "M0 0 L6 10 M6 0 L0 10 W6";
-    case 'Y': return "M0 0 L3.2 5.2 L6.4 0 M3.2 5.2 L3.2 10 W6.4";
-    case 'Z': return "M0 0 L6 0 L0 10 L6 10 W6";
-    case 'a': return "A2.8 7 2.8 3 0 360 M5.6 4 L5.6 10 W5.6";
-    case 'b': return "M0 0 L0 10 A2.8 7 2.8 3 0 360 W5.6";
-    case 'c': return "A2.9 7 2.9 3 -45 -315 W5.4";
-    case 'd': return "A2.8 7 2.8 3 0 360 M5.6 0 L5.6 10 W5.6";
-    case 'e': return "M0.1 7 L5.6 7 A2.85 7 2.85 3 0 -310 W5.6";
-    case 'f': return "M1.4 10 L1.4 2.4 A3.3 2.4 1.9 1.9 180 300 M0 4.4 L3.6 4.4 W3.8";
-    case 'g': return "A2.8 7 2.8 3 0 360 M5.6 4 L5.6 11 A2.8 11 2.8 2 0 160 W5.6";
-    case 'h': return "M0 0 L0 10 M0 7 A2.8 7 2.8 3 180 360 L5.6 10 W5.6";
-    case 'i': return "M0 4 L0 10 D0 1.6 W0";
-    case 'j': return "M1.4 4 L1.4 11.6 A0 11.6 1.4 1.4 0 135 D1.4 1.6 W1.4";
-    case 'k': return "M0 0 L0 10 M4.6 4 L0 8 M1.6 6.7 L4.9 10 W4.9";
-    case 'l': return "M0 0 L0 10 W0";
-    case 'm': return "M0 4 L0 10 M0 6.6 A2 6.6 2 2.6 180 360 L4 10 M4 6.6 A6 6.6 2 2.6 180 360 L8 10 W8";
-    case 'n': return "M0 4 L0 10 M0 7 A2.8 7 2.8 3 180 360 L5.6 10 W5.6";
-    case 'o': return "A2.9 7 2.9 3 0 360 W5.8";
-    case 'p': return "M0 4 L0 13 A2.8 7 2.8 3 0 360 W5.6";
-    case 'q': return "A2.8 7 2.8 3 0 360 M5.6 4 L5.6 13 W5.6";
-    case 'r': return "M0 4 L0 10 M0 7.2 A3 7.2 3 3.2 180 285 W3.8";
-    case 's': return "A2.5 5.5 2.3 1.5 -25 -270 A2.5 8.5 2.5 1.5 -90 155 W5";
-    case 't': return "M1.4 1.4 L1.4 8.4 A3.3 8.4 1.9 1.6 180 90 L4.2 10 M0 4.4 L3.8 4.4 W4.2";
-    case 'u': return "M0 4 L0 7 A2.8 7 2.8 3 180 0 M5.6 4 L5.6 10 W5.6";
-    case 'v': return "M0 4 L2.6 10 L5.2 4 W5.2";
-    case 'w': return "M0 4 L1.8 10 L3.6 5.6 L5.4 10 L7.2 4 W7.2";
-    case 'x': return "M0 4 L5 10 M5 4 L0 10 W5";
-    case 'y': return "M0 4 L2.6 10 M5.2 4 L1.6 13 W5.2";
-    case 'z': return "M0 4 L5 4 L0 10 L5 10 W5";
-    case '0': return "A3 5 3 5 0 360 W6";
-    case '1': return "M0.6 2.2 L3 0 L3 10 W4.4";
-    case '2': return "A3 3 3 3 -165 30 L0 10 L6 10 W6";
-    case '3': return "A3 2.6 2.7 2.6 -160 90 A3 7.5 3 2.5 -90 160 W6";
-    case '4': return "M4.4 10 L4.4 0 L0 7 L6.2 7 W6.2";
-    case '5': return "M5.6 0 L0.8 0 L0.4 4.6 A3 6.9 3 3.1 -135 150 W6";
-    case '6': return "A3 7 3 3 0 360 A5.6 7 5.6 7 -100 -180 W6";
-    case '7': return "M0 0 L6 0 L2 10 W6";
-    case '8': return "A3 2.5 2.6 2.5 0 360 A3 7.4 3 2.6 0 360 W6";
-    case '9': return "A3 3 3 3 0 360 A0.4 3 5.6 7 0 80 W6";
-    case '!': return "M0 0 L0 6.4 D0 9.8 W0";
-    case '.': return "D0 9.8 W0";
-    case ',': return "M0.4 9.6 L-0.4 11.6 W0.4";
-    case ':': return "D0 5 D0 9.8 W0";
-    case '-': return "M0 6 L3.5 6 W3.5";
-    case '?': return "A2.8 2.8 2.8 2.8 -165 80 L2.8 6.8 D2.8 9.8 W5.6";
-    case '/': return "M4 0 L0 10 W4";
-    case '\'': return "M0 0 L0 2.6 W0";
-    case '*': return "M2 0 L2 4 M0.2 1 L3.8 3 M3.8 1 L0.2 3 W4";
-    case ' ': return "W2.2";
-    default: return nullptr;
+    case 'A':
+      return "M0 10 L3.2 0 L6.4 10 M1.3 6.6 L5.1 6.6 W6.4";
+    case 'B':
+      return "M0 10 L0 0 L3.3 0 A3.3 2.5 2.5 2.5 -90 90 L0 5 M3.3 5 L3.7 5 A3.7 7.5 2.5 2.5 -90 90 "
+             "L0 10 W6.2";
+    case 'C':
+      return "A3.6 5 3.6 5 -40 -320 W6.6";
+    case 'D':
+      return "M0 0 L0 10 L2.2 10 A2.2 5 4 5 90 -90 L0 0 W6.2";
+    case 'E':
+      return "M5.4 0 L0 0 L0 10 L5.4 10 M0 5 L4.4 5 W5.4";
+    case 'F':
+      return "M5.4 0 L0 0 L0 10 M0 5 L4.4 5 W5.4";
+    case 'G':
+      return "A3.6 5 3.6 5 -40 -360 L3.8 5 W7.2";
+    case 'H':
+      return "M0 0 L0 10 M6 0 L6 10 M0 5 L6 5 W6";
+    case 'I':
+      return "M0 0 L0 10 W0";
+    case 'J':
+      return "M4 0 L4 7 A2 7 2 3 0 180 W4";
+    case 'K':
+      return "M0 0 L0 10 M5.6 0 L0 6.2 M1.9 4.1 L5.9 10 W5.9";
+    case 'L':
+      return "M0 0 L0 10 L5 10 W5";
+    case 'M':
+      return "M0 10 L0 0 L3.6 7.4 L7.2 0 L7.2 10 W7.2";
+    case 'N':
+      return "M0 10 L0 0 L6 10 L6 0 W6";
+    case 'O':
+      return "A3.6 5 3.6 5 0 360 W7.2";
+    case 'P':
+      return "M0 10 L0 0 L3.3 0 A3.3 2.9 2.9 2.9 -90 90 L0 5.8 W6.2";
+    case 'Q':
+      return "A3.6 5 3.6 5 0 360 M4.4 7.2 L7.4 10.6 W7.2";
+    case 'R':
+      return "M0 10 L0 0 L3.3 0 A3.3 2.9 2.9 2.9 -90 90 L0 5.8 M3 5.8 L6.2 10 W6.2";
+    case 'S':
+      return "A3 2.55 2.8 2.55 -30 -270 A3 7.55 3 2.45 -90 150 W6";
+    case 'T':
+      return "M0 0 L6.4 0 M3.2 0 L3.2 10 W6.4";
+    case 'U':
+      return "M0 0 L0 7 A3 7 3 3 180 0 L6 0 W6";
+    case 'V':
+      return "M0 0 L3.2 10 L6.4 0 W6.4";
+    case 'W':
+      return "M0 0 L2.2 10 L4.3 2.6 L6.4 10 L8.6 0 W8.6";
+    case 'X':
+      return "M0 0 L6 10 M6 0 L0 10 W6";
+    case 'Y':
+      return "M0 0 L3.2 5.2 L6.4 0 M3.2 5.2 L3.2 10 W6.4";
+    case 'Z':
+      return "M0 0 L6 0 L0 10 L6 10 W6";
+    case 'a':
+      return "A2.8 7 2.8 3 0 360 M5.6 4 L5.6 10 W5.6";
+    case 'b':
+      return "M0 0 L0 10 A2.8 7 2.8 3 0 360 W5.6";
+    case 'c':
+      return "A2.9 7 2.9 3 -45 -315 W5.4";
+    case 'd':
+      return "A2.8 7 2.8 3 0 360 M5.6 0 L5.6 10 W5.6";
+    case 'e':
+      return "M0.1 7 L5.6 7 A2.85 7 2.85 3 0 -310 W5.6";
+    case 'f':
+      return "M1.4 10 L1.4 2.4 A3.3 2.4 1.9 1.9 180 300 M0 4.4 L3.6 4.4 W3.8";
+    case 'g':
+      return "A2.8 7 2.8 3 0 360 M5.6 4 L5.6 11 A2.8 11 2.8 2 0 160 W5.6";
+    case 'h':
+      return "M0 0 L0 10 M0 7 A2.8 7 2.8 3 180 360 L5.6 10 W5.6";
+    case 'i':
+      return "M0 4 L0 10 D0 1.6 W0";
+    case 'j':
+      return "M1.4 4 L1.4 11.6 A0 11.6 1.4 1.4 0 135 D1.4 1.6 W1.4";
+    case 'k':
+      return "M0 0 L0 10 M4.6 4 L0 8 M1.6 6.7 L4.9 10 W4.9";
+    case 'l':
+      return "M0 0 L0 10 W0";
+    case 'm':
+      return "M0 4 L0 10 M0 6.6 A2 6.6 2 2.6 180 360 L4 10 M4 6.6 A6 6.6 2 2.6 180 360 L8 10 W8";
+    case 'n':
+      return "M0 4 L0 10 M0 7 A2.8 7 2.8 3 180 360 L5.6 10 W5.6";
+    case 'o':
+      return "A2.9 7 2.9 3 0 360 W5.8";
+    case 'p':
+      return "M0 4 L0 13 A2.8 7 2.8 3 0 360 W5.6";
+    case 'q':
+      return "A2.8 7 2.8 3 0 360 M5.6 4 L5.6 13 W5.6";
+    case 'r':
+      return "M0 4 L0 10 M0 7.2 A3 7.2 3 3.2 180 285 W3.8";
+    case 's':
+      return "A2.5 5.5 2.3 1.5 -25 -270 A2.5 8.5 2.5 1.5 -90 155 W5";
+    case 't':
+      return "M1.4 1.4 L1.4 8.4 A3.3 8.4 1.9 1.6 180 90 L4.2 10 M0 4.4 L3.8 4.4 W4.2";
+    case 'u':
+      return "M0 4 L0 7 A2.8 7 2.8 3 180 0 M5.6 4 L5.6 10 W5.6";
+    case 'v':
+      return "M0 4 L2.6 10 L5.2 4 W5.2";
+    case 'w':
+      return "M0 4 L1.8 10 L3.6 5.6 L5.4 10 L7.2 4 W7.2";
+    case 'x':
+      return "M0 4 L5 10 M5 4 L0 10 W5";
+    case 'y':
+      return "M0 4 L2.6 10 M5.2 4 L1.6 13 W5.2";
+    case 'z':
+      return "M0 4 L5 4 L0 10 L5 10 W5";
+    case '0':
+      return "A3 5 3 5 0 360 W6";
+    case '1':
+      return "M0.6 2.2 L3 0 L3 10 W4.4";
+    case '2':
+      return "A3 3 3 3 -165 30 L0 10 L6 10 W6";
+    case '3':
+      return "A3 2.6 2.7 2.6 -160 90 A3 7.5 3 2.5 -90 160 W6";
+    case '4':
+      return "M4.4 10 L4.4 0 L0 7 L6.2 7 W6.2";
+    case '5':
+      return "M5.6 0 L0.8 0 L0.4 4.6 A3 6.9 3 3.1 -135 150 W6";
+    case '6':
+      return "A3 7 3 3 0 360 A5.6 7 5.6 7 -100 -180 W6";
+    case '7':
+      return "M0 0 L6 0 L2 10 W6";
+    case '8':
+      return "A3 2.5 2.6 2.5 0 360 A3 7.4 3 2.6 0 360 W6";
+    case '9':
+      return "A3 3 3 3 0 360 A0.4 3 5.6 7 0 80 W6";
+    case '!':
+      return "M0 0 L0 6.4 D0 9.8 W0";
+    case '.':
+      return "D0 9.8 W0";
+    case ',':
+      return "M0.4 9.6 L-0.4 11.6 W0.4";
+    case ':':
+      return "D0 5 D0 9.8 W0";
+    case '-':
+      return "M0 6 L3.5 6 W3.5";
+    case '?':
+      return "A2.8 2.8 2.8 2.8 -165 80 L2.8 6.8 D2.8 9.8 W5.6";
+    case '/':
+      return "M4 0 L0 10 W4";
+    case '\'':
+      return "M0 0 L0 2.6 W0";
+    case '*':
+      return "M2 0 L2 4 M0.2 1 L3.8 3 M3.8 1 L0.2 3 W4";
+    case ' ':
+      return "W2.2";
+    default:
+      return nullptr;
   }
 }
 
@@ -630,15 +718,12 @@ uint32_t BaseOf(uint32_t c, Accent& acc) {
     Accent acc;
   };
   static const Map kMap[] = {
-      {0xE1, 'a', Accent::kAcute},     {0xE9, 'e', Accent::kAcute},
-      {0xED, 'i', Accent::kAcute},     {0xF3, 'o', Accent::kAcute},
-      {0xF6, 'o', Accent::kDiaeresis}, {0x151, 'o', Accent::kDouble},
-      {0xFA, 'u', Accent::kAcute},     {0xFC, 'u', Accent::kDiaeresis},
-      {0x171, 'u', Accent::kDouble},   {0xC1, 'A', Accent::kAcute},
-      {0xC9, 'E', Accent::kAcute},     {0xCD, 'I', Accent::kAcute},
-      {0xD3, 'O', Accent::kAcute},     {0xD6, 'O', Accent::kDiaeresis},
-      {0x150, 'O', Accent::kDouble},   {0xDA, 'U', Accent::kAcute},
-      {0xDC, 'U', Accent::kDiaeresis}, {0x170, 'U', Accent::kDouble},
+      {0xE1, 'a', Accent::kAcute}, {0xE9, 'e', Accent::kAcute},     {0xED, 'i', Accent::kAcute},
+      {0xF3, 'o', Accent::kAcute}, {0xF6, 'o', Accent::kDiaeresis}, {0x151, 'o', Accent::kDouble},
+      {0xFA, 'u', Accent::kAcute}, {0xFC, 'u', Accent::kDiaeresis}, {0x171, 'u', Accent::kDouble},
+      {0xC1, 'A', Accent::kAcute}, {0xC9, 'E', Accent::kAcute},     {0xCD, 'I', Accent::kAcute},
+      {0xD3, 'O', Accent::kAcute}, {0xD6, 'O', Accent::kDiaeresis}, {0x150, 'O', Accent::kDouble},
+      {0xDA, 'U', Accent::kAcute}, {0xDC, 'U', Accent::kDiaeresis}, {0x170, 'U', Accent::kDouble},
   };
   acc = Accent::kNone;
   for (const Map& m : kMap)
@@ -679,8 +764,7 @@ Glyph ParseGlyph(const char* src) {
       float x = num(), y = num();
       g.strokes.push_back({{x, y}});
     } else if (cmd == 'A') {
-      float cx = num(), cy = num(), rx = num(), ry = num(), a0 = num(),
-            a1 = num();
+      float cx = num(), cy = num(), rx = num(), ry = num(), a0 = num(), a1 = num();
       flush();
       int n = std::max(8, int(std::fabs(a1 - a0) / 8));
       for (int i = 0; i <= n; ++i) {
@@ -714,16 +798,15 @@ std::vector<uint32_t> Utf8(const std::string& s) {
 }
 
 struct TextStyle {
-  float size = 4;      // pixels per font unit (cap height = 10 units)
-  float weight = 1.1f; // stroke radius in font units
-  float gap = 1.6f;    // extra space between letters in font units
-  float slant = 0;     // italic shear (x shift per unit of height)
+  float size = 4;       // pixels per font unit (cap height = 10 units)
+  float weight = 1.1f;  // stroke radius in font units
+  float gap = 1.6f;     // extra space between letters in font units
+  float slant = 0;      // italic shear (x shift per unit of height)
 };
 
 // Lays a line of text out as stroke polylines in pixel coordinates; the
 // top of the capitals is at y.  Returns the pixel width.
-float LayoutText(const std::string& text, float x, float y,
-                 const TextStyle& st,
+float LayoutText(const std::string& text, float x, float y, const TextStyle& st,
                  std::vector<std::vector<V2>>* out) {
   float pen = 0;
   bool first = true;
@@ -737,7 +820,6 @@ float LayoutText(const std::string& text, float x, float y,
     if (!first) pen += st.gap + 2 * st.weight;
     first = false;
     bool lower = base >= 'a' && base <= 'z';
-    float top = lower ? 4 : 0;
     float cx = g.width / 2;
     float ay = lower ? 1.6f : -2.2f;
     switch (acc) {
@@ -755,7 +837,6 @@ float LayoutText(const std::string& text, float x, float y,
       case Accent::kNone:
         break;
     }
-    (void)top;
     if (out) {
       for (auto& s : g.strokes) {
         std::vector<V2> ps;
@@ -776,15 +857,15 @@ float TextWidth(const std::string& text, const TextStyle& st) {
 }
 
 // Adds text strokes to a field.  x is the left edge of the ink.
-void Text(Field& f, const std::string& text, float x, float y,
-          const TextStyle& st, float extra = 0) {
+void Text(Field& f, const std::string& text, float x, float y, const TextStyle& st,
+          float extra = 0) {
   std::vector<std::vector<V2>> strokes;
   float r = st.weight * st.size;
   LayoutText(text, x + r, y, st, &strokes);
   for (auto& s : strokes) Polyline(f, s, r + extra);
 }
-void TextCentred(Field& f, const std::string& text, float cx, float y,
-                 const TextStyle& st, float extra = 0) {
+void TextCentred(Field& f, const std::string& text, float cx, float y, const TextStyle& st,
+                 float extra = 0) {
   Text(f, text, cx - TextWidth(text, st) / 2, y, st, extra);
 }
 
@@ -811,7 +892,9 @@ Col6 To6(Rgb c) {
   auto q = [](float v) { return uint8_t(std::lround(Clamp01(v) * 63)); };
   return {q(c.r), q(c.g), q(c.b)};
 }
-int Key(Col6 c) { return (c[0] << 12) | (c[1] << 6) | c[2]; }
+int Key(Col6 c) {
+  return (c[0] << 12) | (c[1] << 6) | c[2];
+}
 
 struct Weighted {
   float c[3];
@@ -821,8 +904,7 @@ struct Weighted {
 // Chooses the free palette entries for a set of pictures: weighted median
 // cut of their colours, refined by a few k-means passes.  Reserved entries
 // keep their colours; black and white are always 0 and 255.
-Palette BuildPalette(const std::vector<const Canvas*>& images,
-                     std::vector<Reserved> reserved) {
+Palette BuildPalette(const std::vector<const Canvas*>& images, std::vector<Reserved> reserved) {
   Palette pal;
   std::array<bool, 256> fixed{};
   reserved.push_back({0, {0, 0, 0}});
@@ -845,8 +927,7 @@ Palette BuildPalette(const std::vector<const Canvas*>& images,
   std::vector<Weighted> cols;
   for (int k = 0; k < (1 << 18); ++k)
     if (hist[k] > 0)
-      cols.push_back({{float(k >> 12), float((k >> 6) & 63), float(k & 63)},
-                      std::sqrt(hist[k])});
+      cols.push_back({{float(k >> 12), float((k >> 6) & 63), float(k & 63)}, std::sqrt(hist[k])});
 
   struct Span {
     size_t a, b;
@@ -886,11 +967,10 @@ Palette BuildPalette(const std::vector<const Canvas*>& images,
     Span s = spans[pick];
     if (s.sse <= 0) break;
     int ax = s.axis;
-    std::sort(cols.begin() + s.a, cols.begin() + s.b,
-              [ax](const Weighted& p, const Weighted& q) {
-                if (p.c[ax] != q.c[ax]) return p.c[ax] < q.c[ax];
-                return std::lexicographical_compare(p.c, p.c + 3, q.c, q.c + 3);
-              });
+    std::sort(cols.begin() + s.a, cols.begin() + s.b, [ax](const Weighted& p, const Weighted& q) {
+      if (p.c[ax] != q.c[ax]) return p.c[ax] < q.c[ax];
+      return std::lexicographical_compare(p.c, p.c + 3, q.c, q.c + 3);
+    });
     double total = 0, run = 0;
     for (size_t i = s.a; i < s.b; ++i) total += cols[i].w;
     size_t cut = s.a + 1;
@@ -917,8 +997,7 @@ Palette BuildPalette(const std::vector<const Canvas*>& images,
   std::vector<std::array<float, 3>> fixedTargets;
   for (int i = 0; i < 256; ++i)
     if (fixed[i] && pal.target[i])
-      fixedTargets.push_back({float(pal.c[i][0]), float(pal.c[i][1]),
-                              float(pal.c[i][2])});
+      fixedTargets.push_back({float(pal.c[i][0]), float(pal.c[i][1]), float(pal.c[i][2])});
   auto d2 = [](const float* a, const float* b) {
     float dr = a[0] - b[0], dg = a[1] - b[1], db = a[2] - b[2];
     return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
@@ -943,31 +1022,32 @@ Palette BuildPalette(const std::vector<const Canvas*>& images,
     }
     for (size_t i = 0; i < centre.size(); ++i)
       if (acc[i][3] > 0)
-        for (int k = 0; k < 3; ++k)
-          centre[i][k] = float(acc[i][k] / acc[i][3]);
+        for (int k = 0; k < 3; ++k) centre[i][k] = float(acc[i][k] / acc[i][3]);
   }
   // Order the chosen colours into hue families, dark to light, so that the
   // palette reads as ramps.
   std::vector<Col6> chosen;
   for (const auto& c : centre)
-    chosen.push_back({uint8_t(std::lround(c[0])), uint8_t(std::lround(c[1])),
-                      uint8_t(std::lround(c[2]))});
+    chosen.push_back(
+        {uint8_t(std::lround(c[0])), uint8_t(std::lround(c[1])), uint8_t(std::lround(c[2]))});
   auto family = [](const Col6& c) {
     int mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
     if (mx - mn < 6) return 0;
     float r = c[0], g = c[1], b = c[2], h;
-    if (mx == c[0]) h = (g - b) / (mx - mn);
-    else if (mx == c[1]) h = 2 + (b - r) / (mx - mn);
-    else h = 4 + (r - g) / (mx - mn);
+    if (mx == c[0])
+      h = (g - b) / (mx - mn);
+    else if (mx == c[1])
+      h = 2 + (b - r) / (mx - mn);
+    else
+      h = 4 + (r - g) / (mx - mn);
     if (h < 0) h += 6;
     return 1 + int(h * 2) % 12;
   };
-  std::stable_sort(chosen.begin(), chosen.end(),
-                   [&](const Col6& a, const Col6& b) {
-                     int fa = family(a), fb = family(b);
-                     if (fa != fb) return fa < fb;
-                     return 3 * a[0] + 6 * a[1] + a[2] < 3 * b[0] + 6 * b[1] + b[2];
-                   });
+  std::stable_sort(chosen.begin(), chosen.end(), [&](const Col6& a, const Col6& b) {
+    int fa = family(a), fb = family(b);
+    if (fa != fb) return fa < fb;
+    return 3 * a[0] + 6 * a[1] + a[2] < 3 * b[0] + 6 * b[1] + b[2];
+  });
   for (size_t i = 0; i < free.size(); ++i) {
     int idx = free[i];
     if (i < chosen.size()) {
@@ -1005,10 +1085,9 @@ struct Mapper {
     c = int16_t(bi);
     return bi;
   }
-  Indexed Map(const Canvas& cv, float dither = 0, int ox = 0, int oy = 0,
-              int x0 = 0, int y0 = 0, int w = -1, int h = -1) {
-    static const int kBayer[4][4] = {
-        {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  Indexed Map(const Canvas& cv, float dither = 0, int ox = 0, int oy = 0, int x0 = 0, int y0 = 0,
+              int w = -1, int h = -1) {
+    static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     if (w < 0) w = cv.w;
     if (h < 0) h = cv.h;
     Indexed out;
@@ -1030,26 +1109,24 @@ struct Mapper {
   }
 };
 
-std::string Write(const std::string& dir, const std::string& name,
-                  const Indexed& im, const Palette& pal) {
+std::string Write(const std::string& dir, const std::string& name, const Indexed& im,
+                  const Palette& pal) {
   pngio::Image png;
   png.width = uint32_t(im.w);
   png.height = uint32_t(im.h);
   png.pixels = im.px;
   png.palette.resize(256);
   for (int i = 0; i < 256; ++i)
-    for (int k = 0; k < 3; ++k)
-      png.palette[i][k] = uint8_t((pal.c[i][k] * 255 + 31) / 63);
+    for (int k = 0; k < 3; ++k) png.palette[i][k] = uint8_t((pal.c[i][k] * 255 + 31) / 63);
   std::string err = pngio::WriteIndexedPng(dir + "/" + name, png);
   return err.empty() ? "" : name + ": " + err;
 }
 
-
 // ---------------------------------------------------------------- materials
 
 // Light in the upper left; these turn a lit surface into a colour.
-Rgb Plastic(Rgb base, const Lit& l, float spec = 0.7f) {
-  return base * (0.28f + 0.85f * l.diff) + Rgb{1, 1, 1} * (spec * l.spec);
+Rgb Plastic(Rgb base, const Lit& l, float gloss = 0.7f) {
+  return base * (0.28f + 0.85f * l.diff) + Rgb{1, 1, 1} * (gloss * l.shine);
 }
 // Polished metal reflecting a bright sky above a dark horizon.
 Rgb Chrome(const Lit& l, Rgb sky, Rgb ground) {
@@ -1059,28 +1136,27 @@ Rgb Chrome(const Lit& l, Rgb sky, Rgb ground) {
     c = Mix(sky, Rgb{1, 1, 1}, Clamp01(-t * 1.4f) * 0.55f);
   else
     c = Mix(ground * 0.35f, ground, Clamp01((t - 0.05f) * 2.2f));
-  return c * (0.55f + 0.5f * l.diff) + Rgb{1, 1, 1} * (0.9f * l.spec);
+  return c * (0.55f + 0.5f * l.diff) + Rgb{1, 1, 1} * (0.9f * l.shine);
 }
 Rgb Gold(const Lit& l) {
-  static const Ramp r{{{0, Hex(0x3a1a04)}, {0.35f, Hex(0x9a5a10)},
-                       {0.7f, Hex(0xf0b030)}, {1, Hex(0xfff0b0)}}};
-  float t = Clamp01(0.15f + 0.85f * l.diff + 0.2f * l.spec);
-  return r.At(t) + Rgb{1, 1, 0.8f} * (0.6f * l.spec);
+  static const Ramp r{
+      {{0, Hex(0x3a1a04)}, {0.35f, Hex(0x9a5a10)}, {0.7f, Hex(0xf0b030)}, {1, Hex(0xfff0b0)}}};
+  float t = Clamp01(0.15f + 0.85f * l.diff + 0.2f * l.shine);
+  return r.At(t) + Rgb{1, 1, 0.8f} * (0.6f * l.shine);
 }
 
 // A raised, bevelled plate.
-void Plate(Canvas& cv, float x0, float y0, float x1, float y1, float radius,
-           float bevel, const Ramp& face, float shade = 1) {
+void Plate(Canvas& cv, float x0, float y0, float x1, float y1, float radius, float bevel,
+           const Ramp& face) {
   Field f(cv.w, cv.h, 4);
   RoundBox(f, x0, y0, x1, y1, radius);
   Shade(cv, f, bevel, Profile::kBevel, [&](int, int y, const Lit& l) {
     Rgb c = face.At(Clamp01((y - y0) / std::max(1.f, y1 - y0)));
-    return c * (0.45f + 0.75f * l.diff * shade) + Rgb{1, 1, 1} * (0.25f * l.spec);
+    return c * (0.45f + 0.75f * l.diff) + Rgb{1, 1, 1} * (0.25f * l.shine);
   });
 }
 // A sunken frame: shadow on the upper left, light on the lower right.
-void Sunken(Canvas& cv, int x0, int y0, int x1, int y1, int depth,
-            Rgb dark, Rgb light) {
+void Sunken(Canvas& cv, int x0, int y0, int x1, int y1, int depth, Rgb dark, Rgb light) {
   for (int k = 1; k <= depth; ++k) {
     float a = 1 - (k - 1) / float(depth) * 0.5f;
     for (int x = x0 - k; x <= x1 + k; ++x) {
@@ -1094,8 +1170,8 @@ void Sunken(Canvas& cv, int x0, int y0, int x1, int y1, int depth,
   }
 }
 // Text pressed into metal: dark letters with a light lower edge.
-void Engraved(Canvas& cv, const std::string& text, float cx, float y,
-              const TextStyle& st, Rgb ink, Rgb edge) {
+void Engraved(Canvas& cv, const std::string& text, float cx, float y, const TextStyle& st, Rgb ink,
+              Rgb edge) {
   Field f(cv.w, cv.h, 4);
   TextCentred(f, text, cx, y, st);
   FillColour(cv, Shifted(f, 1, 1), edge, 0, 0.8f);
@@ -1103,9 +1179,8 @@ void Engraved(Canvas& cv, const std::string& text, float cx, float y,
 }
 // Shiny lettering with an outline and a drop shadow.
 template <class P>
-void FancyText(Canvas& cv, const std::string& text, float x, float y,
-               const TextStyle& st, float outline, Rgb outlineColour,
-               int shadow, P paint, bool centred = false) {
+void FancyText(Canvas& cv, const std::string& text, float x, float y, const TextStyle& st,
+               float outline, Rgb outlineColour, int shadow, P paint, bool centred = false) {
   Field f(cv.w, cv.h, outline + 3);
   if (centred)
     TextCentred(f, text, x, y, st);
@@ -1156,8 +1231,7 @@ void Hummingbird(Canvas& cv, const Xf& xf, float wingLift = 0) {
     float al = Dot(axis, axis);
     V2 wn = at(0, 1) - wr;
     float nl = Len(wn);
-    static const Ramp ramp{{{0, Hex(0x261e30)}, {0.5f, Hex(0x5a4c6c)},
-                            {1, Hex(0xa696bc)}}};
+    static const Ramp ramp{{{0, Hex(0x261e30)}, {0.5f, Hex(0x5a4c6c)}, {1, Hex(0xa696bc)}}};
     Shade(cv, f, 2.5f * s + 1, Profile::kDome, [&](int x, int y, const Lit& l) {
       V2 q = V2{x + 0.5f, y + 0.5f} - wr;
       float u = Clamp01(Dot(q, axis) / al);
@@ -1202,31 +1276,33 @@ void Hummingbird(Canvas& cv, const Xf& xf, float wingLift = 0) {
   Field body(W, H, 6);
   Ellipse(body, P(0, 0), 30 * s, 16 * s, xf.A(-0.6f));
   EllipseSmooth(body, P(27, -24), 13 * s, 13 * s, 0, 8 * s);
-  Shade(cv, body, 15 * s + 1, Profile::kTube, [&](int x, int y, const Lit& l) {
-    V2 q = V2{x + 0.5f, y + 0.5f};
-    // underside lighter: distance along the belly direction
-    V2 rel = q - P(0, 0);
-    V2 down = P(0, 1) - P(0, 0);
-    float under = Dot(rel, down) / (s * s);
-    float irid = 0.5f + 0.5f * std::sin(l.nx * 3 + l.ny * 2);
-    Rgb back = Mix(Hex(0x0e8a50), Hex(0x3ad0a0), irid);
-    back = Mix(back, Hex(0xb0c030), Clamp01(-l.ny - 0.2f) * 0.5f);
-    Rgb belly = Hex(0xd8dcd0);
-    Rgb c = Mix(back, belly, Smooth(2, 12, under + 0.35f * (rel.x / s)));
-    c = c * (0.9f + 0.14f * ValueNoise(x * 0.9f / s, y * 0.9f / s, 61));
-    // ruby throat patch that glints where it faces the light
-    float g = EllipseDist(q, P(25, -13), 11 * s, 6.5f * s, xf.A(0.8f));
-    Rgb ruby = Mix(Hex(0x7a0622), Hex(0xff3a6a), Clamp01(l.diff * 1.5f - 0.3f));
-    c = Mix(c, ruby, Clamp01(0.5f - g / (1.5f * s)));
-    return Plastic(c, l, 0.5f);
-  }, 0, 30);
+  Shade(
+      cv, body, 15 * s + 1, Profile::kTube,
+      [&](int x, int y, const Lit& l) {
+        V2 q = V2{x + 0.5f, y + 0.5f};
+        // underside lighter: distance along the belly direction
+        V2 rel = q - P(0, 0);
+        V2 down = P(0, 1) - P(0, 0);
+        float under = Dot(rel, down) / (s * s);
+        float irid = 0.5f + 0.5f * std::sin(l.nx * 3 + l.ny * 2);
+        Rgb back = Mix(Hex(0x0e8a50), Hex(0x3ad0a0), irid);
+        back = Mix(back, Hex(0xb0c030), Clamp01(-l.ny - 0.2f) * 0.5f);
+        Rgb belly = Hex(0xd8dcd0);
+        Rgb c = Mix(back, belly, Smooth(2, 12, under + 0.35f * (rel.x / s)));
+        c = c * (0.9f + 0.14f * ValueNoise(x * 0.9f / s, y * 0.9f / s, 61));
+        // ruby throat patch that glints where it faces the light
+        float g = EllipseDist(q, P(25, -13), 11 * s, 6.5f * s, xf.A(0.8f));
+        Rgb ruby = Mix(Hex(0x7a0622), Hex(0xff3a6a), Clamp01(l.diff * 1.5f - 0.3f));
+        c = Mix(c, ruby, Clamp01(0.5f - g / (1.5f * s)));
+        return Plastic(c, l, 0.5f);
+      },
+      0, 30);
   // beak
   {
     Field f(W, H, 4);
     Taper(f, P(36, -27), P(84, -19), 2.8f * s, 0.7f * s);
-    Shade(cv, f, 2 * s + 0.5f, Profile::kTube, [&](int, int, const Lit& l) {
-      return Plastic(Hex(0x2a2020), l, 0.6f);
-    });
+    Shade(cv, f, 2 * s + 0.5f, Profile::kTube,
+          [&](int, int, const Lit& l) { return Plastic(Hex(0x2a2020), l, 0.6f); });
   }
   // eye with a white spot behind it
   {
@@ -1327,8 +1403,7 @@ void Leaf(Canvas& cv, V2 a, V2 b, float width, Rgb colour) {
   Path p;
   V2 c1 = a + d * 0.25f + n, c2 = a + d * 0.7f + n * 0.8f;
   V2 c3 = a + d * 0.7f - n * 0.8f, c4 = a + d * 0.25f - n;
-  p.Move(a.x, a.y).Curve(c1.x, c1.y, c2.x, c2.y, b.x, b.y)
-      .Curve(c3.x, c3.y, c4.x, c4.y, a.x, a.y);
+  p.Move(a.x, a.y).Curve(c1.x, c1.y, c2.x, c2.y, b.x, b.y).Curve(c3.x, c3.y, c4.x, c4.y, a.x, a.y);
   Field f(cv.w, cv.h, 4);
   Poly(f, p.pts);
   Shade(cv, f, width * 0.6f, Profile::kDome, [&](int x, int y, const Lit& lt) {
@@ -1345,9 +1420,8 @@ void Leaf(Canvas& cv, V2 a, V2 b, float width, Rgb colour) {
 void Stem(Canvas& cv, const std::vector<V2>& pts, float r0, float r1) {
   Field f(cv.w, cv.h, 4);
   TaperLine(f, pts, r0, r1);
-  Shade(cv, f, std::max(r0, r1), Profile::kTube, [&](int, int, const Lit& l) {
-    return Plastic(Hex(0x3a7a28), l, 0.3f);
-  });
+  Shade(cv, f, std::max(r0, r1), Profile::kTube,
+        [&](int, int, const Lit& l) { return Plastic(Hex(0x3a7a28), l, 0.3f); });
 }
 
 // ---------------------------------------------------------------- menu screen
@@ -1358,19 +1432,16 @@ constexpr int kFace = 48, kHands = 213, kFaceLabel = 151;
 constexpr int kRing[5] = {106, 167, 162, 110, 102};
 
 std::vector<Reserved> MenuColours() {
-  return {{kText, {48, 58, 62}},   {kTitle, {63, 48, 12}},
-          {kRed, {63, 28, 24}},    {kGreen, {30, 60, 28}},
-          {kBlue, {34, 46, 63}},   {kFace, {4, 7, 18}},
-          {kHands, {63, 60, 42}},  {kFaceLabel, {14, 54, 38}},
-          {kRing[0], {34, 37, 44}}, {kRing[1], {50, 53, 58}},
-          {kRing[2], {61, 62, 63}}, {kRing[3], {42, 45, 51}},
+  return {{kText, {48, 58, 62}},    {kTitle, {63, 48, 12}},     {kRed, {63, 28, 24}},
+          {kGreen, {30, 60, 28}},   {kBlue, {34, 46, 63}},      {kFace, {4, 7, 18}},
+          {kHands, {63, 60, 42}},   {kFaceLabel, {14, 54, 38}}, {kRing[0], {34, 37, 44}},
+          {kRing[1], {50, 53, 58}}, {kRing[2], {61, 62, 63}},   {kRing[3], {42, 45, 51}},
           {kRing[4], {18, 20, 26}}};
 }
 
 // Gunmetal with a faint brushed grain.
 Rgb Metal(int x, int y, float top, float bottom) {
-  static const Ramp r{{{0, Hex(0x5a6678)}, {0.5f, Hex(0x3c4656)},
-                       {1, Hex(0x262c38)}}};
+  static const Ramp r{{{0, Hex(0x5a6678)}, {0.5f, Hex(0x3c4656)}, {1, Hex(0x262c38)}}};
   float t = Clamp01((y - top) / (bottom - top));
   float grain = ValueNoise(x * 0.08f, y * 1.7f, 7) * 0.06f - 0.03f;
   Rgb c = r.At(t);
@@ -1378,8 +1449,7 @@ Rgb Metal(int x, int y, float top, float bottom) {
 }
 
 const Ramp& ButtonFace() {
-  static const Ramp r{{{0, Hex(0x7a8498)}, {0.5f, Hex(0x5a6478)},
-                       {1, Hex(0x3e4658)}}};
+  static const Ramp r{{{0, Hex(0x7a8498)}, {0.5f, Hex(0x5a6478)}, {1, Hex(0x3e4658)}}};
   return r;
 }
 
@@ -1391,9 +1461,7 @@ void ButtonLabel(Canvas& cv, const std::string& t, float cx, float y) {
   Field f(cv.w, cv.h, 4);
   TextCentred(f, t, cx, y, st);
   FillColour(cv, Shifted(f, 1, 1), Hex(0x101418), 0, 0.9f);
-  Shade(cv, f, 1.2f, Profile::kTube, [](int, int, const Lit& l) {
-    return Gold(l);
-  });
+  Shade(cv, f, 1.2f, Profile::kTube, [](int, int, const Lit& l) { return Gold(l); });
 }
 
 // Bezels of the two page-number windows, drawn in screen coordinates
@@ -1423,16 +1491,20 @@ Canvas ArrowButton(bool next) {
   Canvas cv(123, 81);
   Plate(cv, 5, 6, 117, 76, 9, 4, ButtonFace());
   Sunken(cv, 12, 13, 110, 69, 1, Hex(0x2a3040), Hex(0x8a94a8));
-  cv.Paint(12, 13, 110, 69, [&](int, int y) {
-    return Mix(Hex(0x1a2038), Hex(0x0a0c18), (y - 13) / 56.f);
-  });
+  cv.Paint(12, 13, 110, 69,
+           [&](int, int y) { return Mix(Hex(0x1a2038), Hex(0x0a0c18), (y - 13) / 56.f); });
   float cx = 61, cy = 41;
   float dirx = next ? 1 : -1;
   Field f(cv.w, cv.h, 12);
   std::vector<V2> pts;
   auto add = [&](float x, float y) { pts.push_back({cx + dirx * x, cy + y}); };
-  add(32, 0); add(4, -22); add(4, -10); add(-30, -10);
-  add(-30, 10); add(4, 10); add(4, 22);
+  add(32, 0);
+  add(4, -22);
+  add(4, -10);
+  add(-30, -10);
+  add(-30, 10);
+  add(4, 10);
+  add(4, 22);
   if (!next) std::reverse(pts.begin(), pts.end());
   Poly(f, pts);
   Field round = f;
@@ -1440,9 +1512,7 @@ Canvas ArrowButton(bool next) {
   Glow(cv, round, Hex(0x503010), 5, 0.5f);
   FillColour(cv, Shifted(round, 2, 2), Hex(0x000000), 1, 0.7f);
   FillColour(cv, round, Hex(0x301404), 1.2f);
-  Shade(cv, round, 5, Profile::kDome, [&](int, int, const Lit& l) {
-    return Gold(l);
-  });
+  Shade(cv, round, 5, Profile::kDome, [&](int, int, const Lit& l) { return Gold(l); });
   for (int y = 0; y < cv.h; ++y) cv.At(0, y) = cv.At(122, y) = Rgb{};
   for (int x = 0; x < cv.w; ++x) cv.At(x, 0) = cv.At(x, 80) = Rgb{};
   PageWindowFrames(cv, next ? -320 : -198, -400);
@@ -1467,7 +1537,7 @@ void CdIcon(Canvas& cv, float cx, float cy, float r) {
     Rgb base = Mix(Hex(0xb8c0cc), Hex(0xe8eef4), 0.5f + 0.5f * std::sin(a * 2));
     Rgb c = Mix(base, rainbow, sheen * 0.7f * Smooth(0.3f, 0.45f, rr));
     if (rr < 0.38f) c = Mix(Hex(0x8a929e), Hex(0xd0d6de), rr / 0.38f);
-    return c * (0.7f + 0.35f * l.diff) + Rgb{1, 1, 1} * (0.4f * l.spec);
+    return c * (0.7f + 0.35f * l.diff) + Rgb{1, 1, 1} * (0.4f * l.shine);
   });
   Field hole(cv.w, cv.h, 3);
   Disc(hole, {cx, cy}, r * 0.18f + 1.5f);
@@ -1495,23 +1565,19 @@ void BackIcon(Canvas& cv, float cx, float cy) {
   Poly(a, {{e.x - 8, e.y - 3}, {e.x + 5, e.y - 9}, {e.x + 3, e.y + 6}});
   FillColour(cv, Shifted(a, 2, 2), {0, 0, 0}, 1, 0.5f);
   FillColour(cv, a, Hex(0x0c2a18), 1);
-  Shade(cv, a, 3, Profile::kTube, [](int, int, const Lit& l) {
-    return Plastic(Hex(0x30d070), l);
-  });
+  Shade(cv, a, 3, Profile::kTube, [](int, int, const Lit& l) { return Plastic(Hex(0x30d070), l); });
 }
 
 void ExitIcon(Canvas& cv, float cx, float cy) {
   // a door frame, the door swung open, and an arrow leading out
-  cv.Paint(int(cx - 14), int(cy - 20), int(cx + 6), int(cy + 16), [&](int, int y) {
-    return Mix(Hex(0xfff0a0), Hex(0xe09020), (y - (cy - 20)) / 36);
-  });
-  Sunken(cv, int(cx - 14), int(cy - 20), int(cx + 6), int(cy + 16), 2,
-         Hex(0x202430), Hex(0x9aa4b8));
+  cv.Paint(int(cx - 14), int(cy - 20), int(cx + 6), int(cy + 16),
+           [&](int, int y) { return Mix(Hex(0xfff0a0), Hex(0xe09020), (y - (cy - 20)) / 36); });
+  Sunken(cv, int(cx - 14), int(cy - 20), int(cx + 6), int(cy + 16), 2, Hex(0x202430),
+         Hex(0x9aa4b8));
   Field door(cv.w, cv.h, 4);
   Poly(door, {{cx - 14, cy - 20}, {cx - 3, cy - 25}, {cx - 3, cy + 21}, {cx - 14, cy + 16}});
-  Shade(cv, door, 2, Profile::kBevel, [](int, int, const Lit& l) {
-    return Plastic(Hex(0x8a3a1c), l, 0.3f);
-  });
+  Shade(cv, door, 2, Profile::kBevel,
+        [](int, int, const Lit& l) { return Plastic(Hex(0x8a3a1c), l, 0.3f); });
   Field knob(cv.w, cv.h, 3);
   Disc(knob, {cx - 5.5f, cy}, 1.5f);
   FillColour(cv, knob, Hex(0xffe080));
@@ -1520,23 +1586,19 @@ void ExitIcon(Canvas& cv, float cx, float cy) {
   Poly(a, {{cx + 22, cy + 2}, {cx + 12, cy - 7}, {cx + 12, cy + 11}});
   FillColour(cv, Shifted(a, 2, 2), {0, 0, 0}, 1, 0.5f);
   FillColour(cv, a, Hex(0x400c08), 1);
-  Shade(cv, a, 3, Profile::kDome, [](int, int, const Lit& l) {
-    return Plastic(Hex(0xf03a28), l);
-  });
+  Shade(cv, a, 3, Profile::kDome, [](int, int, const Lit& l) { return Plastic(Hex(0xf03a28), l); });
 }
 
 void ClockIcon(Canvas& cv, float cx, float cy, float r) {
   Field ring(cv.w, cv.h, 4);
   Disc(ring, {cx, cy}, r);
   FillColour(cv, Shifted(ring, 2, 2), {0, 0, 0}, 0, 0.5f);
-  Shade(cv, ring, 3, Profile::kTube, [](int, int, const Lit& l) {
-    return Chrome(l, Hex(0xc8d8f0), Hex(0x806040));
-  });
+  Shade(cv, ring, 3, Profile::kTube,
+        [](int, int, const Lit& l) { return Chrome(l, Hex(0xc8d8f0), Hex(0x806040)); });
   Field face(cv.w, cv.h, 3);
   Disc(face, {cx, cy}, r - 3.5f);
-  Fill(cv, face, [&](int, int y) {
-    return Mix(Hex(0x1a2850), Hex(0x080c20), (y - cy + r) / (2 * r));
-  });
+  Fill(cv, face,
+       [&](int, int y) { return Mix(Hex(0x1a2850), Hex(0x080c20), (y - cy + r) / (2 * r)); });
   for (int k = 0; k < 12; ++k) {
     float a = k * kPi / 6;
     Field t(cv.w, cv.h, 3);
@@ -1563,8 +1625,7 @@ Rgb Swirl(float x, float y, float cx, float cy, float phase, const Ramp& r) {
   float rad = std::sqrt(dx * dx + dy * dy);
   float a = std::atan2(dy, dx);
   float v = std::sin(a * 3 + rad * 0.09f + phase) +
-            std::sin(x * 0.045f + std::sin(y * 0.07f + phase) * 2) +
-            std::sin(rad * 0.05f - phase);
+            std::sin(x * 0.045f + std::sin(y * 0.07f + phase) * 2) + std::sin(rad * 0.05f - phase);
   return r.At(0.5f + v / 6);
 }
 
@@ -1589,11 +1650,12 @@ Canvas Alap2(const Canvas& prev, const Canvas& next) {
              0.5f + 0.5f * std::cos(hue + 2.1f)};
       float k = std::sqrt(std::max(0.f, 1 - t * t));
       float fade = Smooth(0, 40, x) * Smooth(0, 40, W - 1 - x);
-      cv.At(x, y) = Mix(cv.At(x, y), rb * (0.25f + 0.85f * k) + Rgb{1, 1, 1} * (0.5f * std::pow(k, 12.f)), fade * Smooth(0, 0.3f, k));
+      cv.At(x, y) =
+          Mix(cv.At(x, y), rb * (0.25f + 0.85f * k) + Rgb{1, 1, 1} * (0.5f * std::pow(k, 12.f)),
+              fade * Smooth(0, 0.3f, k));
     }
   // the two rotozoom panels
-  auto panel = [&](int x0, int x1, const std::string& label, float phase,
-                   const Ramp& sw) {
+  auto panel = [&](int x0, int x1, const std::string& label, float phase, const Ramp& sw) {
     Plate(cv, x0, 11, x1, 69, 6, 3, ButtonFace());
     int sx0 = x0 + 6, sx1 = x1 - 6, sy0 = 16, sy1 = 56;
     cv.Paint(sx0, sy0, sx1, sy1, [&](int x, int y) {
@@ -1621,11 +1683,14 @@ Canvas Alap2(const Canvas& prev, const Canvas& next) {
     FillColour(cv, Shifted(tri, 1, 1), Hex(0x0c1018), 0, 0.8f);
     FillColour(cv, tri, Hex(0x30d060));
   };
-  panel(11, 329, "DÜRÜ DARE", 0.0f,
-        Ramp{{{0, Hex(0x060a20)}, {0.45f, Hex(0x14205a)}, {0.7f, Hex(0x3a1c6a)},
-              {1, Hex(0x5a3a9a)}}});
+  panel(
+      11, 329, "DÜRÜ DARE", 0.0f,
+      Ramp{
+          {{0, Hex(0x060a20)}, {0.45f, Hex(0x14205a)}, {0.7f, Hex(0x3a1c6a)}, {1, Hex(0x5a3a9a)}}});
   panel(331, 609, "DÜRÜ DARE 2", 2.0f,
-        Ramp{{{0, Hex(0x200610)}, {0.45f, Hex(0x5a1430)}, {0.75f, Hex(0x8a3020)},
+        Ramp{{{0, Hex(0x200610)},
+              {0.45f, Hex(0x5a1430)},
+              {0.75f, Hex(0x8a3020)},
               {1, Hex(0xc07030)}}});
   // masthead: the bird and the name
   // a halo behind the masthead's bird
@@ -1650,21 +1715,15 @@ Canvas Alap2(const Canvas& prev, const Canvas& next) {
     st.gap = 1.2f;
     st.slant = 0.12f;
     FancyText(cv, "06", 348, 19, st, 2.2f, Hex(0x000818), 2,
-              [](int, int, const Lit& l) {
-                return Chrome(l, Hex(0x90c8ff), Hex(0xd08040));
-              });
+              [](int, int, const Lit& l) { return Chrome(l, Hex(0x90c8ff), Hex(0xd08040)); });
     TextStyle sm;
     sm.size = 1.25f;
     sm.weight = 1.0f;
     sm.gap = 1.3f;
     FancyText(cv, "lemezmagazin", 430, 21, sm, 1.5f, Hex(0x100408), 1,
-              [](int, int, const Lit& l) {
-                return Plastic(Hex(0xf0e8ff), l, 0.6f);
-              });
+              [](int, int, const Lit& l) { return Plastic(Hex(0xf0e8ff), l, 0.6f); });
     FancyText(cv, "hatodik szám", 430, 38, sm, 1.5f, Hex(0x100408), 1,
-              [](int, int, const Lit& l) {
-                return Plastic(Hex(0xffc860), l, 0.6f);
-              });
+              [](int, int, const Lit& l) { return Plastic(Hex(0xffc860), l, 0.6f); });
   }
   // three lamps on the right edge
   for (int k = 0; k < 3; ++k) {
@@ -1672,9 +1731,8 @@ Canvas Alap2(const Canvas& prev, const Canvas& next) {
     Field f(cv.w, cv.h, 4);
     Disc(f, {625, 22.f + k * 17}, 5);
     FillColour(cv, f, Hex(0x101418), 1.5f);
-    Shade(cv, f, 4, Profile::kTube, [&](int, int, const Lit& l) {
-      return Plastic(Hex(kLamp[k]) * 0.8f, l, 1.0f);
-    });
+    Shade(cv, f, 4, Profile::kTube,
+          [&](int, int, const Lit& l) { return Plastic(Hex(kLamp[k]) * 0.8f, l, 1.0f); });
   }
   // console: the strip with the page boxes and the button bar
   cv.Paint(0, 382, W - 1, H - 1, [](int x, int y) { return Metal(x, y, 370, 490); });
@@ -1686,8 +1744,7 @@ Canvas Alap2(const Canvas& prev, const Canvas& next) {
   cv.Paint(198, 400, 442, H - 1, [](int, int) { return Rgb{}; });
   Sunken(cv, 198, 400, 442, H + 3, 3, Hex(0x10131a), Hex(0x8a96aa));
   // page-number windows
-  for (int bx : {248, 373})
-    cv.Paint(bx, 383, bx + 28, 400, [](int, int) { return Rgb{}; });
+  for (int bx : {248, 373}) cv.Paint(bx, 383, bx + 28, 400, [](int, int) { return Rgb{}; });
   PageWindowFrames(cv, 0, 0);
   {
     TextStyle st;
@@ -1701,9 +1758,7 @@ Canvas Alap2(const Canvas& prev, const Canvas& next) {
     FillColour(cv, l, Hex(0x141820));
   }
   // buttons
-  auto button = [&](float x0, float x1) {
-    Plate(cv, x0, 405, x1, 477, 7, 3, ButtonFace());
-  };
+  auto button = [&](float x0, float x1) { Plate(cv, x0, 405, x1, 477, 7, 3, ButtonFace()); };
   button(16, 92);
   CdIcon(cv, 54, 432, 21);
   ButtonLabel(cv, "CD", 54, 462);
@@ -1748,8 +1803,8 @@ void FlowerSpray(Canvas& cv, const Xf& xf) {
   float s = xf.s;
   const Rgb leafA = Hex(0x3a9a30), leafB = Hex(0x2a8028), leafC = Hex(0x4aa83a);
   Leaf(cv, xf(140, 116), xf(178, 134), 12 * s, leafB);
-  Stem(cv, xf(std::vector<V2>{{152, 134}, {122, 96}, {98, 64}, {80, 42}, {64, 18}}),
-       5 * s, 2.6f * s);
+  Stem(cv, xf(std::vector<V2>{{152, 134}, {122, 96}, {98, 64}, {80, 42}, {64, 18}}), 5 * s,
+       2.6f * s);
   Stem(cv, xf(std::vector<V2>{{84, 46}, {80, 40}, {74, 36}}), 2.6f * s, 2 * s);
   Stem(cv, xf(std::vector<V2>{{92, 54}, {90, 40}, {86, 28}}), 2.6f * s, 2 * s);
   Stem(cv, xf(std::vector<V2>{{104, 70}, {108, 56}, {104, 46}}), 2.2f * s, 1.6f * s);
@@ -1801,24 +1856,23 @@ void Emblem06(Canvas& cv, V2 c, float r, bool glow) {
     float rr = Len(V2{x + 0.5f, y + 0.5f} - c) / r;
     return col * (1 - 0.5f * rr * rr);
   });
-  Shade(cv, ring, r * 0.07f, Profile::kTube, [](int, int, const Lit& l) {
-    return Chrome(l, Hex(0xb0d0ff), Hex(0xc07840));
-  });
+  Shade(cv, ring, r * 0.07f, Profile::kTube,
+        [](int, int, const Lit& l) { return Chrome(l, Hex(0xb0d0ff), Hex(0xc07840)); });
   TextStyle st;
   st.size = r * 0.064f;
   st.weight = 1.15f;
   st.gap = 1.0f;
   st.slant = 0.1f;
-  FancyText(cv, "06", c.x - r * 0.02f, c.y - r * 0.43f, st, r * 0.04f, Hex(0x1a0800),
-            int(r * 0.04f),
-            [](int, int, const Lit& l) { return Gold(l); }, true);
+  FancyText(
+      cv, "06", c.x - r * 0.02f, c.y - r * 0.43f, st, r * 0.04f, Hex(0x1a0800), int(r * 0.04f),
+      [](int, int, const Lit& l) { return Gold(l); }, true);
   TextStyle sm;
   sm.size = r * 0.012f;
   sm.weight = 1.0f;
   sm.gap = 2.0f;
-  FancyText(cv, "SZÁM", c.x, c.y + r * 0.5f, sm, r * 0.015f, Hex(0x100010), 1,
-            [](int, int, const Lit& l) { return Plastic(Hex(0xf0e0ff), l, 0.6f); },
-            true);
+  FancyText(
+      cv, "SZÁM", c.x, c.y + r * 0.5f, sm, r * 0.015f, Hex(0x100010), 1,
+      [](int, int, const Lit& l) { return Plastic(Hex(0xf0e0ff), l, 0.6f); }, true);
   Sparkle(cv, {c.x + r * 0.52f, c.y - r * 0.5f}, r * 0.13f, Hex(0xfff0d0));
 }
 
@@ -1847,13 +1901,11 @@ float BannerWidth(float size) {
 // left of the capitals; size is the title's pixels per font unit.
 void Banner(Canvas& cv, float x, float y, float size) {
   TextStyle st = BannerTitle(size);
-  FancyText(cv, "Kolibrimag", x, y, st, size * 0.55f, Hex(0x160600),
-            int(size * 0.5f), [](int, int, const Lit& l) { return Gold(l); });
+  FancyText(cv, "Kolibrimag", x, y, st, size * 0.55f, Hex(0x160600), int(size * 0.5f),
+            [](int, int, const Lit& l) { return Gold(l); });
   float tx = x + TextWidth("Kolibrimag", st) + size * 2.4f;
   TextStyle sm = BannerSub(size);
-  auto paint = [](int, int, const Lit& l) {
-    return Chrome(l, Hex(0xa8d0ff), Hex(0xb06838));
-  };
+  auto paint = [](int, int, const Lit& l) { return Chrome(l, Hex(0xa8d0ff), Hex(0xb06838)); };
   float y1 = y + size * 0.4f, y2 = y1 + sm.size * 12.2f;
   FancyText(cv, "lemez", tx, y1, sm, size * 0.3f, Hex(0x000810), 1, paint);
   FancyText(cv, "magazin", tx, y2, sm, size * 0.3f, Hex(0x000810), 1, paint);
@@ -1893,8 +1945,10 @@ std::vector<Canvas> IntroPieces() {
 Canvas KmLogo() {
   const int W = 640, H = 480;
   Canvas cv(W, H);
-  static const Ramp sky{{{0, Hex(0x02020c)}, {0.35f, Hex(0x0c0a30)},
-                         {0.7f, Hex(0x2a0c48)}, {0.86f, Hex(0x4a1050)},
+  static const Ramp sky{{{0, Hex(0x02020c)},
+                         {0.35f, Hex(0x0c0a30)},
+                         {0.7f, Hex(0x2a0c48)},
+                         {0.86f, Hex(0x4a1050)},
                          {1, Hex(0x10040c)}}};
   cv.Paint(0, 0, W - 1, H - 1, [&](int x, int y) {
     Rgb c = sky.At(y / float(H));
@@ -1909,7 +1963,8 @@ Canvas KmLogo() {
       for (int x = 0; x < W; ++x) {
         float t = (y + 0.5f - yc) / 10;
         float prof = std::max(0.f, 1 - t * t);
-        Rgb c = Hex(kBar[k]) * (0.25f + 0.75f * prof) + Rgb{1, 1, 1} * (0.35f * std::pow(prof, 10.f));
+        Rgb c =
+            Hex(kBar[k]) * (0.25f + 0.75f * prof) + Rgb{1, 1, 1} * (0.35f * std::pow(prof, 10.f));
         cv.At(x, y) = Mix(cv.At(x, y), c, prof * 0.8f);
       }
   }
@@ -1942,14 +1997,16 @@ Canvas KmLogo() {
 // One place seen by day and by night: hills over a lake, a cottage among
 // vineyards, a tree, and a meadow with flowers in front.
 constexpr float kLake = 300;
-float Sq(float v) { return v * v; }
+float Sq(float v) {
+  return v * v;
+}
 float FarRidge(float x) {
   return 278 - 9 * std::sin(x * 0.011f + 1.2f) - 6 * std::sin(x * 0.031f + 0.4f) -
          10 * Fbm(x * 0.02f, 3.5f, 41, 4);
 }
 float MidRidge(float x) {
-  return 340 - 52 * std::exp(-Sq((x - 585) / 120)) -
-         40 * std::exp(-Sq((x - 90) / 95)) - 3 * std::sin(x * 0.05f);
+  return 340 - 52 * std::exp(-Sq((x - 585) / 120)) - 40 * std::exp(-Sq((x - 90) / 95)) -
+         3 * std::sin(x * 0.05f);
 }
 float NearRidge(float x) {
   return 420 + 7 * std::sin(x * 0.017f + 0.5f) - 22 * std::exp(-Sq((x - 590) / 140));
@@ -1958,10 +2015,10 @@ float NearRidge(float x) {
 constexpr V2 kSun{452, 72};
 
 Rgb SkyColour(float x, float y, bool night) {
-  static const Ramp day{{{0, Hex(0x1440a8)}, {0.45f, Hex(0x3c84d8)},
-                         {0.8f, Hex(0x90c8f0)}, {1, Hex(0xd8eefc)}}};
-  static const Ramp dark{{{0, Hex(0x010208)}, {0.55f, Hex(0x060c2a)},
-                          {0.85f, Hex(0x0e1c48)}, {1, Hex(0x1c2c5a)}}};
+  static const Ramp day{
+      {{0, Hex(0x1440a8)}, {0.45f, Hex(0x3c84d8)}, {0.8f, Hex(0x90c8f0)}, {1, Hex(0xd8eefc)}}};
+  static const Ramp dark{
+      {{0, Hex(0x010208)}, {0.55f, Hex(0x060c2a)}, {0.85f, Hex(0x0e1c48)}, {1, Hex(0x1c2c5a)}}};
   float t = Clamp01(y / kLake);
   float d = Len(V2{x, y} - kSun);
   if (night) return dark.At(t) + Hex(0x283858) * (0.6f * std::exp(-d / 70));
@@ -1976,8 +2033,7 @@ Rgb FarHillColour(float x, float y) {
 
 Rgb NightTone(Rgb c) {
   float l = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
-  return Rgb{c.r * 0.1f + l * 0.06f, c.g * 0.14f + l * 0.12f,
-             c.b * 0.2f + l * 0.34f};
+  return Rgb{c.r * 0.1f + l * 0.06f, c.g * 0.14f + l * 0.12f, c.b * 0.2f + l * 0.34f};
 }
 
 // Puffy cloud of overlapping discs.
@@ -1991,12 +2047,15 @@ void Cloud(Canvas& cv, V2 c, float w, uint32_t seed, bool night) {
     Disc(f, {c.x + t * w * 0.85f, c.y - r * 0.5f + rng.Range(-3, 3)}, r);
   }
   RoundBox(f, c.x - w * 0.48f, c.y - w * 0.05f, c.x + w * 0.48f, c.y + w * 0.09f, w * 0.07f);
-  Shade(cv, f, w * 0.08f, Profile::kDome, [&](int, int y, const Lit& l) {
-    float under = Clamp01((y - (c.y - w * 0.1f)) / (w * 0.2f));
-    Rgb base = night ? Mix(Hex(0x2a3a5a), Hex(0x101830), under)
-                     : Mix(Hex(0xffffff), Hex(0xa8b8d0), under);
-    return base * (0.75f + 0.3f * l.diff);
-  }, 0, 8);
+  Shade(
+      cv, f, w * 0.08f, Profile::kDome,
+      [&](int, int y, const Lit& l) {
+        float under = Clamp01((y - (c.y - w * 0.1f)) / (w * 0.2f));
+        Rgb base = night ? Mix(Hex(0x2a3a5a), Hex(0x101830), under)
+                         : Mix(Hex(0xffffff), Hex(0xa8b8d0), under);
+        return base * (0.75f + 0.3f * l.diff);
+      },
+      0, 8);
 }
 
 void CottageWindows(Canvas& cv, float x, float y, bool lit);
@@ -2041,30 +2100,26 @@ void Tree(Canvas& cv, float x, float y) {
   Field trunk(cv.w, cv.h, 3);
   Taper(trunk, {x, y + 4}, {x - 2, y - 40}, 5, 3);
   Taper(trunk, {x - 1, y - 28}, {x + 14, y - 48}, 2.5f, 1.5f);
-  Shade(cv, trunk, 4, Profile::kTube, [](int, int, const Lit& l) {
-    return Plastic(Hex(0x6a4a2a), l, 0.2f);
-  });
+  Shade(cv, trunk, 4, Profile::kTube,
+        [](int, int, const Lit& l) { return Plastic(Hex(0x6a4a2a), l, 0.2f); });
   Field crown(cv.w, cv.h, 5);
   Rng rng(77);
   for (int i = 0; i < 14; ++i) {
     float a = i * 2.4f;
     float r = 8 + 20 * std::sqrt(i / 14.f);
-    Disc(crown, {x + std::cos(a) * r * 1.3f, y - 62 + std::sin(a) * r * 0.9f},
-         rng.Range(13, 19));
+    Disc(crown, {x + std::cos(a) * r * 1.3f, y - 62 + std::sin(a) * r * 0.9f}, rng.Range(13, 19));
   }
   Shade(cv, crown, 12, Profile::kDome, [&](int xx, int yy, const Lit& l) {
     float n = Fbm(xx * 0.25f, yy * 0.25f, 5, 3);
-    return Mix(Hex(0x2a6a20), Hex(0x6ab83a),
-               Clamp01(l.diff * 1.1f - 0.1f + (n - 0.5f) * 0.8f));
+    return Mix(Hex(0x2a6a20), Hex(0x6ab83a), Clamp01(l.diff * 1.1f - 0.1f + (n - 0.5f) * 0.8f));
   });
 }
 
 Canvas Landscape(bool night) {
   const int W = 640, H = 480;
   Canvas cv(W, H);
-  cv.Paint(0, 0, W - 1, int(kLake), [&](int x, int y) {
-    return SkyColour(x + 0.5f, y + 0.5f, night);
-  });
+  cv.Paint(0, 0, W - 1, int(kLake),
+           [&](int x, int y) { return SkyColour(x + 0.5f, y + 0.5f, night); });
   if (night) {
     Rng rng(1997);
     for (int i = 0; i < 260; ++i) {
@@ -2166,9 +2221,8 @@ Canvas Landscape(bool night) {
       pts.push_back({560 - 90 * t + 30 * std::sin(t * 4), Mix(MidRidge(560) + 2, 440, t)});
     }
     TaperLine(f, pts, 2, 12);
-    Fill(g, f, [](int x, int y) {
-      return Mix(Hex(0xd8c08a), Hex(0xb09868), Hash2(x, y, 5) * 0.5f);
-    });
+    Fill(g, f,
+         [](int x, int y) { return Mix(Hex(0xd8c08a), Hex(0xb09868), Hash2(x, y, 5) * 0.5f); });
   }
   Tree(g, 92, MidRidge(92) + 6);
   Cottage(g, 585, MidRidge(585) + 8, false);
@@ -2193,9 +2247,7 @@ Canvas Landscape(bool night) {
       Field f(W, H, 3);
       Disc(f, {x, y}, sz);
       Rgb c = Hex(kCols[rng.Next() % 4]);
-      Shade(g, f, sz, Profile::kDome, [&](int, int, const Lit& l) {
-        return Plastic(c, l, 0.3f);
-      });
+      Shade(g, f, sz, Profile::kDome, [&](int, int, const Lit& l) { return Plastic(c, l, 0.3f); });
     }
   }
   FlowerSpray(g, Xf{{486, 392}, 1.05f});
@@ -2239,9 +2291,7 @@ Canvas Napos() {
   big.size = 5.0f;
   big.weight = 1.2f;
   FancyText(cv, "06", 262, 88, big, 2.8f, Hex(0x200004), 3,
-            [](int, int, const Lit& l) {
-              return Chrome(l, Hex(0xffe0b0), Hex(0xd02810));
-            });
+            [](int, int, const Lit& l) { return Chrome(l, Hex(0xffe0b0), Hex(0xd02810)); });
   TextStyle sm;
   sm.size = 1.6f;
   sm.weight = 1.0f;
@@ -2264,9 +2314,7 @@ Canvas Ejjel() {
   st.gap = 1.2f;
   st.slant = 0.14f;
   FancyText(cv, "Viszlát!", 30, 26, st, 2.6f, Hex(0x000010), 3,
-            [](int, int, const Lit& l) {
-              return Chrome(l, Hex(0xb0c8ff), Hex(0x405080));
-            });
+            [](int, int, const Lit& l) { return Chrome(l, Hex(0xb0c8ff), Hex(0x405080)); });
   TextStyle sm;
   sm.size = 1.5f;
   sm.weight = 1.0f;
@@ -2286,19 +2334,30 @@ Canvas Ejjel() {
 // ---------------------------------------------------------------- the cat
 
 // Sixteen colours, as a 16-colour painting program would have them.
-const std::array<Col6, 16> kCatColours = {{
-    {0, 0, 0},    {22, 10, 4},  {44, 18, 4},  {60, 32, 6},
-    {63, 46, 20}, {63, 58, 46}, {63, 36, 42}, {20, 50, 12},
-    {6, 26, 6},   {6, 10, 28},  {14, 24, 46}, {28, 40, 58},
-    {54, 8, 10},  {30, 2, 6},   {63, 56, 10}, {63, 63, 63}}};
+const std::array<Col6, 16> kCatColours = {{{0, 0, 0},
+                                           {22, 10, 4},
+                                           {44, 18, 4},
+                                           {60, 32, 6},
+                                           {63, 46, 20},
+                                           {63, 58, 46},
+                                           {63, 36, 42},
+                                           {20, 50, 12},
+                                           {6, 26, 6},
+                                           {6, 10, 28},
+                                           {14, 24, 46},
+                                           {28, 40, 58},
+                                           {54, 8, 10},
+                                           {30, 2, 6},
+                                           {63, 56, 10},
+                                           {63, 63, 63}}};
 Rgb CatC(int i) {
   return C6(kCatColours[i][0], kCatColours[i][1], kCatColours[i][2]);
 }
 
 // Hard-edged cartoon fill: a black outline, then the colour with a shadow
 // band on the lower right and a light band on the upper left.
-void Cel(Canvas& cv, const Field& f, int base, int shadow, int light,
-         float outline = 3, float band = 8) {
+void Cel(Canvas& cv, const Field& f, int base, int shadow, int light, float outline = 3,
+         float band = 8) {
   for (int y = f.by0; y <= f.by1; ++y)
     for (int x = f.bx0; x <= f.bx1; ++x) {
       float v = f.d[size_t(y) * f.w + x];
@@ -2307,8 +2366,7 @@ void Cel(Canvas& cv, const Field& f, int base, int shadow, int light,
       if (v < 0) {
         c = base;
         if (shadow >= 0 && f.At(x + int(band), y + int(band)) > 0) c = shadow;
-        if (light >= 0 && f.At(x - int(band * 0.6f), y - int(band * 0.6f)) > 0)
-          c = light;
+        if (light >= 0 && f.At(x - int(band * 0.6f), y - int(band * 0.6f)) > 0) c = light;
       }
       cv.At(x, y) = CatC(c);
     }
@@ -2327,8 +2385,7 @@ Canvas Cat() {
   cv.Paint(0, 0, W - 1, H - 1, [](int x, int y) {
     if (y < 330) {
       int u = (x + y) % 48, v = (x - y + 960) % 48;
-      bool diamond = std::abs(u - 24) + std::abs(v - 24) < 10 ||
-                     (u < 2 || v < 2);
+      bool diamond = std::abs(u - 24) + std::abs(v - 24) < 10 || (u < 2 || v < 2);
       return CatC(diamond ? 11 : 10);
     }
     if (y < 338) return CatC(((x + y) & 1) ? 9 : 10);
@@ -2388,12 +2445,10 @@ Canvas Cat() {
     TaperLine(tail, p.pts, 17, 12);
     Cel(cv, tail, 3, 2, 4, 3, 7);
     Field rings(W, H, 2);
-    for (size_t i = 4; i + 2 < p.pts.size(); i += 5)
-      Disc(rings, p.pts[i], 9);
+    for (size_t i = 4; i + 2 < p.pts.size(); i += 5) Disc(rings, p.pts[i], 9);
     for (int y = rings.by0; y <= rings.by1; ++y)
       for (int x = rings.bx0; x <= rings.bx1; ++x)
-        if (rings.d[size_t(y) * W + x] < 0 && tail.d[size_t(y) * W + x] < -3)
-          cv.At(x, y) = CatC(2);
+        if (rings.d[size_t(y) * W + x] < 0 && tail.d[size_t(y) * W + x] < -3) cv.At(x, y) = CatC(2);
   }
   // body and haunches
   Field body(W, H, 4);
@@ -2414,8 +2469,7 @@ Canvas Cat() {
     }
     for (int y = st.by0; y <= st.by1; ++y)
       for (int x = st.bx0; x <= st.bx1; ++x)
-        if (st.d[size_t(y) * W + x] < 0 && body.d[size_t(y) * W + x] < -3)
-          cv.At(x, y) = CatC(2);
+        if (st.d[size_t(y) * W + x] < 0 && body.d[size_t(y) * W + x] < -3) cv.At(x, y) = CatC(2);
   }
   {  // cream belly
     Field belly(W, H, 3);
@@ -2450,8 +2504,8 @@ Canvas Cat() {
   // ears
   for (int side : {-1, 1}) {
     Field ear(W, H, 12);
-    std::vector<V2> tri{{320 + side * 104.f, 152}, {320 + side * 86.f, 58},
-                        {320 + side * 30.f, 110}};
+    std::vector<V2> tri{
+        {320 + side * 104.f, 152}, {320 + side * 86.f, 58}, {320 + side * 30.f, 110}};
     Poly(ear, tri);
     ear.Offset(6);  // rounded tips
     Cel(cv, ear, 3, 2, -1, 3, 6);
@@ -2471,7 +2525,8 @@ Canvas Cat() {
   for (int side : {-1, 1})
     for (int k = 0; k < 3; ++k) {
       float y = 190 + k * 18;
-      Poly(head, {{320 + side * 86.f, y - 14}, {320 + side * (126.f - k * 8), y + 6},
+      Poly(head, {{320 + side * 86.f, y - 14},
+                  {320 + side * (126.f - k * 8), y + 6},
                   {320 + side * 84.f, y + 12}});
     }
   Cel(cv, head, 3, 2, 4, 3, 10);
@@ -2482,11 +2537,11 @@ Canvas Cat() {
     TaperLine(m, {{344, 104}, {338, 130}}, 4, 1.5f);
     for (int side : {-1, 1})
       for (int k = 0; k < 2; ++k)
-        TaperLine(m, {{320 + side * 106.f, 176.f + k * 16}, {320 + side * 80.f, 180.f + k * 14}}, 4, 1);
+        TaperLine(m, {{320 + side * 106.f, 176.f + k * 16}, {320 + side * 80.f, 180.f + k * 14}}, 4,
+                  1);
     for (int y = m.by0; y <= m.by1; ++y)
       for (int x = m.bx0; x <= m.bx1; ++x)
-        if (m.d[size_t(y) * W + x] < 0 && head.d[size_t(y) * W + x] < -2)
-          cv.At(x, y) = CatC(2);
+        if (m.d[size_t(y) * W + x] < 0 && head.d[size_t(y) * W + x] < -2) cv.At(x, y) = CatC(2);
   }
   // muzzle
   {
@@ -2582,6 +2637,29 @@ Canvas Cat() {
   return cv;
 }
 
+// Guards the properties the shell depends on; returns "" or a complaint.
+std::string CheckMenuScreen(const Indexed& full, const Indexed& prev, const Indexed& next) {
+  auto at = [&](int x, int y) { return full.px[size_t(y) * 640 + x]; };
+  for (int y = 100; y <= 381; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (at(x, y) != 0) return "alap2: content area is not black";
+  for (int bx : {248, 373})
+    for (int y = 383; y <= 400; ++y)
+      for (int x = bx; x <= bx + 28; ++x)
+        if (at(x, y) != 0) return "alap2: page-number box is not black";
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 123; ++x) {
+      if (x < 122 && at(198 + x, 400 + y) != prev.px[size_t(y) * 123 + x])
+        return "alap2: previous arrow differs";
+      if (at(320 + x, 400 + y) != next.px[size_t(y) * 123 + x]) return "alap2: next arrow differs";
+    }
+  for (const Indexed* a : {&prev, &next})
+    for (int y = 0; y < 81; ++y)
+      if (a->px[size_t(y) * 123] != 0 || a->px[size_t(y) * 123 + 122] != 0)
+        return "arrow: outer columns are not black";
+  return "";
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: mkart OUTDIR\n");
@@ -2600,6 +2678,7 @@ int main(int argc, char** argv) {
     Indexed full = m.Map(screen);
     Indexed ip = m.Map(prev, 0, 198, 400);
     Indexed in = m.Map(next, 0, 320, 400);
+    keep(CheckMenuScreen(full, ip, in));
     keep(Write(dir, "alap2.png", full, pal));
     keep(Write(dir, "arrow_prev.png", ip, pal));
     keep(Write(dir, "arrow_next.png", in, pal));
@@ -2620,7 +2699,7 @@ int main(int argc, char** argv) {
     Canvas cv = night ? Ejjel() : Napos();
     Palette pal = BuildPalette({&cv}, {});
     Mapper m(pal);
-    keep(Write(dir, night ? "ejjel.png" : "napos.png", m.Map(cv), pal));
+    keep(Write(dir, night ? "ejjel.png" : "napos.png", m.Map(cv, 1.5f), pal));
   }
   {
     Canvas cv = Cat();
@@ -2628,8 +2707,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < 16; ++i) colours.push_back({i, kCatColours[i]});
     for (int i = 16; i < 255; ++i) colours.push_back({i, {0, 0, 0}, false});
     Palette pal = BuildPalette({&cv}, colours);
+    pal.target[255] = false;  // white stays for the pointer only
     Mapper m(pal);
-    keep(Write(dir, "garfield.png", m.Map(cv), pal));
+    Indexed im = m.Map(cv);
+    for (uint8_t v : im.px)
+      if (v > 15) keep("garfield: more than 16 colours");
+    keep(Write(dir, "garfield.png", im, pal));
   }
   if (!err.empty()) {
     std::fprintf(stderr, "mkart: %s\n", err.c_str());

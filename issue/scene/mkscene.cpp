@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tools/pngio.h"
@@ -810,10 +812,10 @@ void DrawMetal(Canvas& cv) {
   });
   // Fine scratches across the plate.
   Dice dice{91};
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 26; ++i) {
     V2 a{dice.Range(0, w), dice.Range(stripTop + 3, stripBottom - 3)};
     V2 b = a + Rotate(V2{dice.Range(8, 40), 0}, dice.Range(-0.5f, 0.5f));
-    float bright = dice.Range(0.05f, 0.16f);
+    float bright = dice.Range(0.04f, 0.1f);
     for (int k = 0; k < 60; ++k) {
       V2 q = a + (b - a) * (k / 59.f);
       int px = static_cast<int>(q.x), py = static_cast<int>(q.y);
@@ -826,6 +828,572 @@ void DrawMetal(Canvas& cv) {
   Sparkle(cv, {68, 84}, 14, Hex(0xFFF0D0) * 0.8f);
   Sparkle(cv, {250, 112}, 10, Hex(0xFFFFFF) * 0.6f);
 }
+
+// A cartoon shape: `distance(q)` its signed distance, `fill(q)` its colour, inked with a dark
+// outline `ink` pixels wide. Only the box x0..x1, y0..y1 is visited.
+template <typename D, typename F>
+void Inked(Canvas& cv, int x0, int y0, int x1, int y1, float ink, D distance, F fill) {
+  Paint(cv, x0, y0, x1, y1, [&](int x, int y, Rgb& p) {
+    V2 q{x + 0.5f, y + 0.5f};
+    float d = distance(q);
+    if (d > ink + 1) return;
+    p = Mix(p, Hex(0x0A0610), Cover(d - ink));
+    if (d < 1) p = Mix(p, fill(q), Cover(d));
+  });
+}
+
+float EllipseDistance(V2 q, V2 c, float rx, float ry) {
+  V2 d = q - c;
+  float k = std::sqrt(d.x * d.x / (rx * rx) + d.y * d.y / (ry * ry));
+  return (k - 1) * std::min(rx, ry);
+}
+
+// "Evildick": an evil die in a wizard's hat casting sparkles at a frightened little die, under
+// a haunted moon.
+void DrawEvilDice(Canvas& cv) {
+  const int w = cv.width, h = cv.height;
+  PaintAll(cv, [&](int x, int y, Rgb& p) {
+    static const Stop sky[] = {{0, 0x0A0418}, {0.6f, 0x2A0C44}, {1, 0x4A1A50}};
+    p = Ramp(sky, y / static_cast<float>(h));
+    p = p + Hex(0x301048) * (Smooth(0.2f, 0.8f, Fbm(x / 120.f, y / 40.f, 71, 5)) * 0.5f);
+  });
+  Starfield(cv, 73, 260, 0.6f);
+  // The moon with a bat across it.
+  V2 moon{92, 78};
+  Glow(cv, moon, 120, Hex(0x504070), 1.6f);
+  Paint(cv, 30, 16, 154, 140, [&](int x, int y, Rgb& p) {
+    V2 q{x + 0.5f, y + 0.5f};
+    float d = Length(q - moon) - 56;
+    float spots = Smooth(0.15f, 0.45f, Voronoi(q.x / 14, q.y / 14, 74).f1);
+    Rgb c = Mix(Hex(0xD8C890), Hex(0xFFF4C8), spots) * (0.85f + 0.15f * Fbm(q.x / 20, q.y / 20, 75, 3));
+    p = Mix(p, c, Cover(d));
+  });
+  auto bat = [&](V2 c, float s) {
+    Paint(cv, static_cast<int>(c.x - 30 * s), static_cast<int>(c.y - 16 * s),
+          static_cast<int>(c.x + 30 * s), static_cast<int>(c.y + 16 * s),
+          [&](int x, int y, Rgb& p) {
+            V2 d = (V2{x + 0.5f, y + 0.5f} - c) * (1 / s);
+            float ax = std::fabs(d.x);
+            // Wings: a band with a scalloped lower edge.
+            float topEdge = -6 + ax * 0.35f - 5 * std::exp(-ax * ax / 30);
+            float scallop = 4 + 3 * std::fabs(std::sin(ax / 28 * kPi * 3)) - ax * 0.05f;
+            bool wing = ax < 28 && d.y > topEdge && d.y < topEdge + 2 + scallop;
+            float body = EllipseDistance(d, {0, 0}, 4, 7);
+            float ears = std::min(Length(d - V2{-2.5f, -7}), Length(d - V2{2.5f, -7})) - 1.6f;
+            if (wing || body < 0 || ears < 0) p = Hex(0x0A0610);
+          });
+  };
+  bat({104, 70}, 1.1f);
+  bat({196, 34}, 0.6f);
+  bat({560, 96}, 0.5f);
+  // Hills, and a castle on the far one.
+  PaintAll(cv, [&](int x, int y, Rgb& p) {
+    float far = 196 - 30 * std::exp(-std::pow((x - 560) / 90.f, 2)) + 6 * Fbm(x / 50.f, 0, 81, 3);
+    float nearHill = 228 + 10 * std::sin(x / 70.f) + 4 * Fbm(x / 30.f, 5, 82, 3);
+    if (y > far) p = Mix(p, Hex(0x1A0A26), Cover(far - y + 0.5f));
+    if (y > nearHill) p = Mix(p, Hex(0x0E0616), Cover(nearHill - y + 0.5f));
+  });
+  Paint(cv, 500, 90, 630, 200, [&](int x, int y, Rgb& p) {
+    V2 q{x + 0.5f, y + 0.5f};
+    bool wall = q.x > 520 && q.x < 610 && q.y > 150;
+    bool tower = (std::fabs(q.x - 530) < 10 && q.y > 120) || (std::fabs(q.x - 600) < 10 && q.y > 112) ||
+                 (std::fabs(q.x - 565) < 13 && q.y > 100);
+    bool battlements = (q.y > 145 && q.y < 150 && std::fmod(q.x, 8.f) < 4 && q.x > 520 && q.x < 610);
+    float roofs = 1e9f;
+    for (auto [cx, top, half] : {std::tuple{530.f, 98.f, 12.f}, {600.f, 90.f, 12.f}, {565.f, 74.f, 15.f}}) {
+      float base = top + 2.2f * half;
+      if (q.y < base && q.y > top) roofs = std::min(roofs, std::fabs(q.x - cx) - (q.y - top) / 2.2f);
+    }
+    if (wall || tower || battlements || roofs < 0) p = Hex(0x12081C);
+    bool window = (std::fabs(q.x - 565) < 2.5f && q.y > 112 && q.y < 122) ||
+                  (std::fabs(q.x - 530) < 2 && q.y > 130 && q.y < 137) ||
+                  (std::fabs(q.x - 600) < 2 && q.y > 124 && q.y < 131);
+    if (window) p = Hex(0xFFC040);
+  });
+
+  // A ring of magic on the ground under the die.
+  Paint(cv, 180, 215, 460, 256, [&](int x, int y, Rgb& p) {
+    V2 d{(x + 0.5f - 312) / 130, (y + 0.5f - 238) / 16};
+    float r = Length(d);
+    p = p + Hex(0x40FF90) * (0.8f * std::exp(-std::pow((r - 1) * 9, 2)) + 0.2f * std::exp(-r * r * 2));
+  });
+
+  // Legs and shoes first, the body over them.
+  const Rgb shoe = Hex(0x602030);
+  for (auto [hip, foot] : {std::pair{V2{262, 226}, V2{254, 242}}, std::pair{V2{336, 224}, V2{346, 240}}}) {
+    Inked(cv, static_cast<int>(foot.x) - 30, static_cast<int>(hip.y) - 4, static_cast<int>(foot.x) + 30, h - 1,
+          2.5f, [&](V2 q) { return SegmentDistance(q, hip, foot) - 4; },
+          [&](V2) { return Hex(0x2A1040); });
+    Inked(cv, static_cast<int>(foot.x) - 30, static_cast<int>(foot.y) - 14, static_cast<int>(foot.x) + 30,
+          static_cast<int>(foot.y) + 14, 2.5f,
+          [&](V2 q) { return EllipseDistance(q, foot + V2{6, 2}, 15, 7); },
+          [&](V2 q) { return Mix(shoe * 1.6f, shoe, Clamp01((q.y - foot.y + 6) / 12)); });
+  }
+  // The die: front, top and side faces, rounded and inked.
+  const std::vector<V2> front = {{232, 108}, {350, 108}, {350, 228}, {232, 228}};
+  const std::vector<V2> topFace = {{232, 108}, {350, 108}, {392, 78}, {274, 78}};
+  const std::vector<V2> side = {{350, 108}, {392, 78}, {392, 196}, {350, 228}};
+  const std::vector<V2> outline = {{232, 108}, {274, 78}, {392, 78}, {392, 196}, {350, 228}, {232, 228}};
+  Inked(cv, 220, 66, 404, 240, 3.5f, [&](V2 q) { return PolygonDistance(q, outline) - 1; },
+        [&](V2 q) {
+          if (PolygonDistance(q, topFace) < 0) return Mix(Hex(0x7A3AA8), Hex(0x5A2888), (q.y - 78) / 30);
+          if (PolygonDistance(q, side) < 0) return Mix(Hex(0x2A1040), Hex(0x180828), (q.y - 80) / 150);
+          return Mix(Hex(0x5A2A86), Hex(0x3A1860), (q.y - 108) / 120 + (q.x - 232) / 400);
+        });
+  // Inner edges of the cube.
+  Paint(cv, 228, 74, 396, 232, [&](int x, int y, Rgb& p) {
+    V2 q{x + 0.5f, y + 0.5f};
+    float d = std::min({SegmentDistance(q, {232, 108}, {350, 108}), SegmentDistance(q, {350, 108}, {350, 228}),
+                        SegmentDistance(q, {350, 108}, {392, 78})});
+    p = Mix(p, Hex(0x0A0610), Cover(d - 1.5f));
+    // A rim of light on the front face's edges.
+    float rim = std::min(SegmentDistance(q, {236, 112}, {346, 112}), SegmentDistance(q, {236, 112}, {236, 224}));
+    if (PolygonDistance(q, front) < -2) p = p + Hex(0x9060C0) * (0.35f * std::exp(-rim / 2));
+  });
+  // Glowing pips: three on the side, one on the top peeking out from under the hat.
+  auto pip = [&](V2 c, float rx, float ry) {
+    Glow(cv, c, rx * 3, Hex(0xFF2020) * 0.35f, 2);
+    Paint(cv, static_cast<int>(c.x - rx - 2), static_cast<int>(c.y - ry - 2), static_cast<int>(c.x + rx + 2),
+          static_cast<int>(c.y + ry + 2), [&](int x, int y, Rgb& p) {
+            V2 q{x + 0.5f, y + 0.5f};
+            float d = EllipseDistance(q, c, rx, ry);
+            p = Mix(p, Mix(Hex(0xFFE060), Hex(0xE01010), Clamp01(Length(q - c + V2{1, 1}) / rx)), Cover(d));
+          });
+  };
+  pip({362, 112}, 5, 7);
+  pip({371, 153}, 5, 7);
+  pip({381, 190}, 5, 7);
+  pip({252, 96}, 7, 3.5f);
+
+  // The face.
+  for (float ex : {262.f, 318.f}) {
+    Inked(cv, static_cast<int>(ex) - 20, 130, static_cast<int>(ex) + 20, 172, 2.5f,
+          [&](V2 q) { return EllipseDistance(q, {ex, 152}, 15, 12); },
+          [&](V2 q) {
+            V2 pupil{ex + (ex < 290 ? 5.f : -5.f), 155};
+            float d = Length(q - pupil);
+            Rgb c = Mix(Hex(0xFFF8E0), Hex(0xD8C8B0), Clamp01((q.y - 142) / 20));
+            if (d < 6) c = Mix(Hex(0xFF3020), Hex(0x600000), d / 6);
+            if (d < 2.5f) c = Hex(0x100000);
+            if (Length(q - pupil - V2{-2, -2}) < 1.6f) c = Hex(0xFFFFFF);
+            return c;
+          });
+  }
+  // Angry brows.
+  Paint(cv, 236, 118, 346, 146, [&](int x, int y, Rgb& p) {
+    V2 q{x + 0.5f, y + 0.5f};
+    float d = std::min(SegmentDistance(q, {244, 128}, {280, 140}), SegmentDistance(q, {300, 140}, {336, 128})) - 4;
+    p = Mix(p, Hex(0x0A0610), Cover(d));
+  });
+  // The grin, with two fangs.
+  Inked(cv, 246, 176, 336, 214, 2.5f,
+        [&](V2 q) {
+          float top = 184 - 6 * std::pow((q.x - 291) / 40, 2);
+          float bottom = 186 + 20 * (1 - std::pow((q.x - 291) / 40, 2));
+          if (std::fabs(q.x - 291) > 40) return 3.f + std::fabs(q.x - 291) - 40;
+          return std::max(top - q.y, q.y - bottom);
+        },
+        [&](V2 q) {
+          Rgb c = Mix(Hex(0x801020), Hex(0x300010), Clamp01((q.y - 184) / 20));
+          for (float fx : {272.f, 310.f}) {
+            if (q.y < 184 + 11 - std::fabs(q.x - fx) * 2.2f && std::fabs(q.x - fx) < 5) c = Hex(0xFFFFF0);
+          }
+          float tongue = EllipseDistance(q, {296, 202}, 14, 6);
+          if (tongue < 0) c = Hex(0xE04060);
+          return c;
+        });
+
+  // The wizard's hat on the top face.
+  Inked(cv, 226, 0, 398, 108, 3,
+        [&](V2 q) {
+          float brim = EllipseDistance(q, {312, 92}, 68, 13);
+          // A cone bent over at the tip.
+          float t = Clamp01((92 - q.y) / 86);
+          float cx = 310 - 18 * t * t + 30 * std::pow(t, 5);
+          float half = 40 * (1 - t) + 2;
+          float cone = std::fabs(q.x - cx) - half;
+          if (q.y > 92 || q.y < 6) cone = std::max(cone, std::max(q.y - 92, 6 - q.y));
+          return std::min(brim, cone);
+        },
+        [&](V2 q) {
+          float t = Clamp01((92 - q.y) / 86);
+          float cx = 310 - 18 * t * t + 30 * std::pow(t, 5);
+          Rgb c = Mix(Hex(0x2A3AA0), Hex(0x141C58), Clamp01((q.x - cx + 20) / 50));
+          // Moons and stars on the cloth.
+          Cells cell = Voronoi(q.x / 16, q.y / 16, 88);
+          if (cell.f1 < 0.13f && (cell.id & 3) != 0) c = Hex(0xFFE070);
+          // A band around the hat.
+          if (q.y > 70 && q.y < 82 && EllipseDistance(q, {312, 92}, 68, 13) > 0) c = Hex(0xC02040);
+          return c;
+        });
+
+  // Arms: one waving the wand, one on the hip.
+  Inked(cv, 150, 90, 240, 200, 2.5f,
+        [&](V2 q) {
+          return std::min(SegmentDistance(q, {234, 176}, {206, 160}), SegmentDistance(q, {206, 160}, {184, 128})) -
+                 4.5f;
+        },
+        [&](V2) { return Hex(0x4A2070); });
+  Inked(cv, 120, 30, 200, 140, 2, [&](V2 q) { return SegmentDistance(q, {186, 132}, {150, 56}) - 2.5f; },
+        [&](V2 q) { return Mix(Hex(0x603018), Hex(0xC08040), Clamp01((q.x - 150) / 40)); });
+  Inked(cv, 168, 112, 202, 146, 2.5f, [&](V2 q) { return Length(q - V2{184, 128}) - 9; },
+        [&](V2) { return Hex(0xF0F0F0); });  // a white cartoon glove
+  Inked(cv, 380, 120, 440, 200, 2.5f,
+        [&](V2 q) {
+          return std::min(SegmentDistance(q, {390, 150}, {416, 168}), SegmentDistance(q, {416, 168}, {396, 188})) -
+                 4.5f;
+        },
+        [&](V2) { return Hex(0x301048); });
+  Inked(cv, 380, 174, 412, 204, 2.5f, [&](V2 q) { return Length(q - V2{396, 188}) - 8.5f; },
+        [&](V2) { return Hex(0xF0F0F0); });
+
+  // Sparkles from the wand towards the little die.
+  V2 tip{150, 54};
+  Glow(cv, tip, 40, Hex(0x60FFB0) * 0.6f, 2);
+  Sparkle(cv, tip, 26, Hex(0xFFFFC0));
+  Dice dice{301};
+  for (int i = 0; i < 70; ++i) {
+    float t = dice.Next();
+    // Along an arc from the wand over the die to the right.
+    V2 q = CurvePoint({tip, {260, 20}, {430, 40}, {520, 150}}, t);
+    q = q + V2{dice.Range(-14, 14), dice.Range(-14, 14)} * (0.4f + t);
+    Rgb c = Mix(Hex(0x80FFC0), Hex(0xE090FF), dice.Next());
+    if (dice.Next() < 0.25f) {
+      Sparkle(cv, q, dice.Range(6, 12), c);
+    } else {
+      Glow(cv, q, dice.Range(2, 4), c, 1.2f);
+    }
+  }
+
+  // The frightened little die, ivory, with a drop of sweat.
+  const std::vector<V2> small = {{488, 170}, {538, 170}, {538, 220}, {488, 220}};
+  const std::vector<V2> smallTop = {{488, 170}, {538, 170}, {554, 158}, {504, 158}};
+  const std::vector<V2> smallSide = {{538, 170}, {554, 158}, {554, 206}, {538, 220}};
+  const std::vector<V2> smallAll = {{488, 170}, {504, 158}, {554, 158}, {554, 206}, {538, 220}, {488, 220}};
+  Inked(cv, 478, 148, 564, 230, 2.5f, [&](V2 q) { return PolygonDistance(q, smallAll) - 1; },
+        [&](V2 q) {
+          if (PolygonDistance(q, smallTop) < 0) return Hex(0xFFFFF4);
+          if (PolygonDistance(q, smallSide) < 0) return Hex(0xB8B098);
+          return Mix(Hex(0xF4EEDC), Hex(0xD8D0B8), (q.y - 170) / 50);
+        });
+  (void)small;
+  for (auto [c, r] : {std::pair{V2{502, 188}, 7.f}, std::pair{V2{524, 188}, 7.f}}) {
+    Inked(cv, static_cast<int>(c.x - r - 3), static_cast<int>(c.y - r - 3), static_cast<int>(c.x + r + 3),
+          static_cast<int>(c.y + r + 3), 1.5f, [&, c = c, r = r](V2 q) { return Length(q - c) - r; },
+          [&, c = c](V2 q) { return Length(q - c - V2{-2, -1}) < 2.5f ? Hex(0x101010) : Hex(0xFFFFFF); });
+  }
+  Inked(cv, 504, 200, 522, 216, 1.5f, [&](V2 q) { return EllipseDistance(q, {513, 208}, 4, 5); },
+        [&](V2) { return Hex(0x401010); });  // an "O" of fright
+  Inked(cv, 470, 150, 490, 178, 1.5f,
+        [&](V2 q) {
+          float d = Length(q - V2{480, 168}) - 5;
+          return q.y < 168 ? std::max(d, std::fabs(q.x - 480) - (q.y - 156) * 0.42f) : d;
+        },
+        [&](V2 q) { return Mix(Hex(0xE0F4FF), Hex(0x60A0FF), Clamp01((q.y - 158) / 14)); });
+  for (auto c : {V2{546, 180}, V2{548, 198}}) pip(c, 2.5f, 4);
+
+  // The title in green slime with drips.
+  auto title = TextStrokes("EVIL DICE", {400, 20}, 4.6f, 1.8f, 0.1f);
+  // Drips hang from the strokes along the baseline.
+  Dice drip{555};
+  const float baseline = 20 + 6 * 4.6f;
+  std::vector<Segment> drips;
+  for (const auto& seg : title) {
+    if (std::fabs(seg.a.y - baseline) > 0.1f || std::fabs(seg.b.y - baseline) > 0.1f) continue;
+    for (int k = 0; k < 2; ++k) {
+      if (drip.Next() < 0.35f) continue;
+      float x = Mix(seg.a.x, seg.b.x, drip.Range(0.15f, 0.85f));
+      drips.push_back({{x, baseline}, {x, baseline + drip.Range(5, 18)}});
+    }
+  }
+  title.insert(title.end(), drips.begin(), drips.end());
+  Letters(cv, title, 2.8f, 2.5f, 2, Hex(0x0A0610), {3, 3}, 0.5f, [&](V2 q, V3 n, float depth) {
+    float l = Clamp01(Dot(n, Normalise(V3{-0.5f, -0.7f, 0.6f})));
+    return Mix(Hex(0x108020), Hex(0xA0FF60), l) * (0.8f + 0.2f * depth) +
+           Rgb{1, 1, 1} * std::pow(l, 20.f) * 0.5f + Hex(0x000000) * q.x;
+  });
+}
+
+// A body drawn as a tube along a curve: per point of the curve a radius and a depth (bigger is
+// nearer). `shade(t, u, n, q)` colours a point with t along the body (0..1), u across it
+// (-1..1), n its normal.
+struct TubePoint {
+  V2 at;
+  float radius, depth;
+};
+template <typename F>
+void Tube(Canvas& cv, const std::vector<TubePoint>& controls, int steps, F shade,
+          float ink = 1.5f) {
+  std::vector<V2> centre;
+  std::vector<float> radius, depth;
+  for (const auto& c : controls) {
+    centre.push_back(c.at);
+    radius.push_back(c.radius);
+    depth.push_back(c.depth);
+  }
+  auto sampleScalar = [&](const std::vector<float>& v, float t) {
+    std::vector<V2> asPoints;
+    for (float f : v) asPoints.push_back({f, 0});
+    return CurvePoint(asPoints, t).x;
+  };
+  Path path = SamplePath(centre, steps);
+  std::vector<float> r(path.points.size()), z(path.points.size());
+  float lx = 1e9f, ly = 1e9f, hx = -1e9f, hy = -1e9f, rmax = 0;
+  for (size_t i = 0; i < path.points.size(); ++i) {
+    float t = static_cast<float>(i) / steps;
+    r[i] = sampleScalar(radius, t);
+    z[i] = sampleScalar(depth, t);
+    rmax = std::max(rmax, r[i]);
+    lx = std::min(lx, path.points[i].x), hx = std::max(hx, path.points[i].x);
+    ly = std::min(ly, path.points[i].y), hy = std::max(hy, path.points[i].y);
+  }
+  float total = path.length.back();
+  Paint(cv, static_cast<int>(lx - rmax - 3), static_cast<int>(ly - rmax - 3),
+        static_cast<int>(hx + rmax + 3), static_cast<int>(hy + rmax + 3),
+        [&](int x, int y, Rgb& p) {
+          V2 q{x + 0.5f, y + 0.5f};
+          // The nearest surface towards the viewer among the pieces that cover the pixel.
+          float bestTop = -1e9f, bestEdge = 1e9f, bestT = 0, bestU = 0;
+          V2 bestDir{1, 0};
+          bool hit = false;
+          for (size_t i = 0; i + 1 < path.points.size(); ++i) {
+            V2 a = path.points[i], b = path.points[i + 1];
+            float reach = std::max(r[i], r[i + 1]) + ink + 1;
+            if (q.x < std::min(a.x, b.x) - reach || q.x > std::max(a.x, b.x) + reach ||
+                q.y < std::min(a.y, b.y) - reach || q.y > std::max(a.y, b.y) + reach) {
+              continue;
+            }
+            float u;
+            float d = SegmentDistance(q, a, b, &u);
+            float rr = Mix(r[i], r[i + 1], u);
+            if (d > rr + ink + 1) continue;
+            float across = Clamp(d / rr, 0, 1);
+            float top = Mix(z[i], z[i + 1], u) + rr * std::sqrt(1 - across * across);
+            if (top > bestTop) {
+              V2 ab = b - a;
+              float side = (ab.x * (q.y - a.y) - ab.y * (q.x - a.x)) < 0 ? -1.f : 1.f;
+              bestTop = top;
+              bestEdge = d - rr;
+              bestT = Mix(path.length[i], path.length[i + 1], u) / total;
+              bestU = side * across;
+              bestDir = ab * (1 / std::max(Length(ab), 1e-6f));
+              hit = true;
+            }
+          }
+          if (!hit) return;
+          // The normal: across the body in the picture plane, and towards the viewer.
+          V2 across{-bestDir.y, bestDir.x};
+          float nz = std::sqrt(std::max(0.f, 1 - bestU * bestU));
+          V3 n = Normalise(V3{across.x * bestU, across.y * bestU, nz});
+          p = Mix(p, Hex(0x060408), Cover(bestEdge - ink));
+          if (bestEdge < 1) p = Mix(p, shade(bestT, bestU, n, q), Cover(bestEdge));
+        });
+}
+
+// "Naga": a great serpent rising from its coils before a jungle temple at dusk.
+void DrawNaga(Canvas& cv) {
+  const int w = cv.width, h = cv.height;
+  const float horizon = 300;
+  PaintAll(cv, [&](int x, int y, Rgb& p) {
+    static const Stop sky[] = {{0, 0x081428}, {0.45f, 0x2C1E52}, {0.75f, 0x9A3A50},
+                               {0.92f, 0xF08840}, {1, 0xFFD080}};
+    p = Ramp(sky, y / horizon);
+    float cloud = Fbm(x / 150.f, y / 30.f, 201, 5);
+    p = Mix(p, Mix(Hex(0x40204A), Hex(0xF09060), y / horizon), Smooth(0.1f, 0.6f, cloud) * 0.45f);
+  });
+  Glow(cv, {470, horizon - 20}, 260, Hex(0x905030), 1.8f);
+  Starfield(cv, 203, 120, 0.5f);
+  // Temple towers: tiers narrowing to a rounded top, dark against the sky.
+  auto tower = [&](float cx, float base, float height, float width, Rgb colour) {
+    Paint(cv, static_cast<int>(cx - width), static_cast<int>(base - height - 4), static_cast<int>(cx + width),
+          static_cast<int>(base), [&](int x, int y, Rgb& p) {
+            float t = (base - (y + 0.5f)) / height;  // 0 at the base, 1 at the top
+            float tiers = std::fmod(t * 9, 1.f);
+            float half = width * (1 - t) * (0.82f + 0.18f * Smooth(0.f, 0.25f, tiers)) * std::sqrt(1.1f - t);
+            if (t > 0 && t < 1 && std::fabs(x + 0.5f - cx) < half) {
+              p = Mix(p, colour, 1);
+            }
+          });
+  };
+  tower(110, horizon + 10, 170, 54, Hex(0x24142A));
+  tower(190, horizon + 10, 120, 40, Hex(0x24142A));
+  tower(540, horizon + 10, 190, 58, Hex(0x24142A));
+  tower(455, horizon + 10, 110, 36, Hex(0x24142A));
+  // The jungle below them, and the stone terrace in front.
+  PaintAll(cv, [&](int x, int y, Rgb& p) {
+    float trees = horizon - 10 - 22 * Fbm(x / 40.f, 0, 207, 4) - 14 * std::fabs(Noise(x / 14.f, 3, 208));
+    if (y > trees) p = Mix(p, Hex(0x10101A), Cover(trees - y + 0.5f));
+    if (y > horizon + 6) {
+      float dy = y + 0.5f - horizon - 6;
+      float z = 3000 / dy;
+      float u = (x + 0.5f - w / 2.f) * z / 300, v = z / 1.2f;
+      float joint = std::min(std::fabs(u - std::round(u)), std::fabs(v / 3 - std::round(v / 3)) * 3);
+      float stone = 0.5f + 0.5f * Fbm(u * 1.7f, v * 0.6f, 209, 4);
+      Rgb c = Mix(Hex(0x2A2030), Hex(0x584050), stone) * (0.5f + 0.5f * Smooth(0, 180, dy));
+      c = c * (0.6f + 0.4f * Smooth(0.f, 0.05f + 1.f / (z + 1), joint));
+      // The warm light of the sunset on the near stones.
+      c = c + Hex(0x502010) * (0.5f * std::exp(-dy / 60));
+      p = c;
+      // Mist lying on the terrace.
+      float mist = Smooth(0.0f, 0.7f, Fbm(x / 120.f, y / 25.f, 210, 4)) * std::exp(-dy / 90);
+      p = Mix(p, Hex(0xA07890), mist * 0.5f);
+    }
+  });
+  // Palm fronds framing the picture.
+  auto frond = [&](V2 root, V2 tip, float sag, float leaf) {
+    Path spine = SamplePath({root, root + (tip - root) * 0.5f + V2{0, -sag}, tip}, 30);
+    struct Taper {
+      V2 a, b;
+      float ra, rb;
+    };
+    std::vector<Taper> parts;
+    for (size_t i = 0; i + 1 < spine.points.size(); ++i) {
+      float t = static_cast<float>(i) / (spine.points.size() - 1);
+      parts.push_back({spine.points[i], spine.points[i + 1], 3.5f * (1 - t) + 1, 3.5f * (1 - t) + 0.8f});
+      if (i % 1 != 0 || t < 0.06f) continue;
+      V2 dir = spine.points[i + 1] - spine.points[i];
+      dir = dir * (1 / std::max(Length(dir), 1e-6f));
+      float len = leaf * (0.35f + 0.65f * std::sin(kPi * std::min(t * 1.15f, 1.f)));
+      for (float side : {-1.f, 1.f}) {
+        V2 out = Rotate(dir, side * 1.05f);
+        V2 p0 = spine.points[i], p1 = p0 + out * (len * 0.5f) + V2{0, len * 0.12f};
+        V2 p2 = p0 + out * len + V2{0, len * 0.45f};
+        parts.push_back({p0, p1, 3.2f, 2.2f});
+        parts.push_back({p1, p2, 2.2f, 0.4f});
+      }
+    }
+    float lx = 1e9f, ly = 1e9f, hx = -1e9f, hy = -1e9f;
+    for (const auto& t : parts) {
+      lx = std::min({lx, t.a.x, t.b.x}), hx = std::max({hx, t.a.x, t.b.x});
+      ly = std::min({ly, t.a.y, t.b.y}), hy = std::max({hy, t.a.y, t.b.y});
+    }
+    Paint(cv, static_cast<int>(lx - 5), static_cast<int>(ly - 5), static_cast<int>(hx + 5),
+          static_cast<int>(hy + 5), [&](int x, int y, Rgb& p) {
+            V2 q{x + 0.5f, y + 0.5f};
+            float d = 1e9f;
+            for (const auto& t : parts) {
+              float u;
+              float sd = SegmentDistance(q, t.a, t.b, &u);
+              d = std::min(d, sd - Mix(t.ra, t.rb, u));
+            }
+            p = Mix(p, Mix(Hex(0x0A140C), Hex(0x1C2C18), Clamp01((q.y - ly) / 300)), Cover(d));
+          });
+  };
+  frond({-20, 250}, {190, 300}, 70, 70);
+  frond({-30, 120}, {150, 150}, 40, 55);
+  frond({660, 240}, {450, 300}, 70, 70);
+  frond({670, 110}, {500, 150}, 40, 55);
+
+  // Scales in a diamond lattice: 1 at a scale's middle, 0 on its rim.
+  auto scales = [](float a, float b, float along, float around) {
+    float s = a / along + b / around, t = a / along - b / around;
+    float fs = s - std::floor(s) - 0.5f, ft = t - std::floor(t) - 0.5f;
+    return 1 - 2 * std::max(std::fabs(fs), std::fabs(ft));
+  };
+  // The serpent. Its coils lie on the terrace; nearer is lower on the screen.
+  const std::vector<TubePoint> body = {
+      {{700, 440}, 6, 440},  {{600, 452}, 16, 452}, {{470, 462}, 28, 462}, {{320, 458}, 36, 458},
+      {{180, 430}, 40, 430}, {{130, 392}, 40, 392}, {{200, 352}, 40, 352}, {{360, 342}, 40, 342},
+      {{490, 360}, 40, 360}, {{510, 398}, 40, 398}, {{420, 420}, 40, 420}, {{330, 400}, 38, 424},
+      {{312, 330}, 36, 426}, {{324, 250}, 34, 428}, {{332, 180}, 34, 430}, {{332, 120}, 32, 432}};
+  const V3 light = Normalise(V3{0.45f, -0.6f, 0.65f});
+  const V3 halfway = Normalise(light + V3{0, 0, 1});
+  auto scaly = [&](Rgb base, float scale, V3 n) {
+    float diffuse = Clamp01(Dot(n, light));
+    float spec = std::pow(Clamp01(Dot(halfway, n)), 28) * (0.3f + 0.7f * scale);
+    Rgb c = base * (0.35f + 0.65f * std::sqrt(Clamp01(scale * 1.6f)));
+    return c * (0.22f + 1.0f * diffuse) + Rgb{1, 0.95f, 0.8f} * (spec * 0.45f);
+  };
+  Tube(cv, body, 500, [&](float t, float u, V3 n, V2) {
+    float along = t * 2100, around = std::asin(Clamp(u, -1, 1)) * 34;
+    Rgb green = Mix(Hex(0x0E4A28), Hex(0x3CA85A), 0.5f + 0.5f * Noise(along / 70, around / 25, 212));
+    float band = Smooth(0.55f, 0.95f, std::sin(along / 52));
+    Rgb c = Mix(green, Hex(0xA89030), band * 0.45f);
+    float scale = scales(along, around, 11, 8);
+    // The raised neck turns its belly to us: pale plates across it.
+    if (t > 0.78f && std::fabs(u) < 0.62f) {
+      float plate = std::fabs(std::fmod(along / 9, 1.f) - 0.5f) * 2;
+      c = Mix(Hex(0xA89058), Hex(0xE8D8A0), Smooth(0.f, 0.5f, 1 - plate));
+      scale = 0.25f + 0.75f * Smooth(0.f, 0.35f, 1 - plate);
+    }
+    return scaly(c, scale, n);
+  });
+  // The hood, spread wide behind the head.
+  auto hoodHalf = [](float y) {
+    float t = Clamp01((y - 92) / 185);
+    return 30 + 66 * std::pow(std::max(0.f, std::sin(kPi * t)), 0.7f) * (1 - 0.35f * t);
+  };
+  Inked(cv, 220, 80, 444, 290, 2,
+        [&](V2 q) {
+          float d = std::fabs(q.x - 332) - hoodHalf(q.y);
+          return std::max(d, std::max(92 - q.y, q.y - 277));
+        },
+        [&](V2 q) {
+          float half = hoodHalf(q.y);
+          float u = Clamp((q.x - 332) / half, -1, 1);
+          V3 n = Normalise(V3{u * 0.75f, (q.y - 190) / 400, std::sqrt(1 - u * u * 0.56f)});
+          float scale = scales(q.x - 332, q.y, 12, 9);
+          Rgb rim = Mix(Hex(0x0E4A28), Hex(0x36A058), 0.5f + 0.5f * Noise(q.x / 40, q.y / 40, 213));
+          // The pale front of the hood and the serpent's mark on it.
+          float front = Smooth(0.82f, 0.6f, std::fabs(u));
+          float hx = (q.x - 332) / 64, hy = (q.y - 178) / 34;
+          float mark = std::exp(-std::pow((std::fabs(hx) - 0.32f) / 0.13f, 2) - hy * hy);
+          float ring = std::exp(-std::pow((Length(V2{std::fabs(hx) - 0.32f, hy * 0.9f}) - 0.3f) / 0.07f, 2));
+          Rgb c = Mix(rim, Hex(0xD8C078), front);
+          c = Mix(c, Hex(0x2A1808), Clamp01(mark + ring) * front);
+          return scaly(c, scale, n);
+        });
+  // The head, looking at us.
+  const V2 head{332, 104};
+  auto headDistance = [&](V2 q) {
+    V2 d = q - head;
+    float rx = d.y > 0 ? 44 - 12 * (d.y / 36) : 44;
+    return EllipseDistance(q, head, rx, 36);
+  };
+  Inked(cv, 280, 60, 384, 150, 2, headDistance, [&](V2 q) {
+    V2 d{(q.x - head.x) / 44, (q.y - head.y) / 36};
+    float z = std::sqrt(Clamp01(1 - Dot(d, d)));
+    V3 n = Normalise(V3{d.x, d.y, z + 0.2f});
+    Rgb c = Mix(Hex(0x0E5430), Hex(0x3AA860), 0.5f + 0.5f * Noise(q.x / 20, q.y / 20, 215));
+    Rgb out = scaly(c, scales(q.x - 332, q.y, 11, 9), n);
+    // A jewel of gold on the brow.
+    if (Length(q - V2{332, 80}) < 7) {
+      out = Mix(Hex(0xFFF4B0), Hex(0xC06A10), Clamp01(Length(q - V2{330, 78}) / 7));
+    }
+    return out;
+  });
+  Glow(cv, {332, 80}, 24, Hex(0xFFD060) * 0.45f, 2);
+  for (float side : {-1.f, 1.f}) {
+    V2 c{332 + side * 20, 100};
+    Glow(cv, c, 26, Hex(0xFF9020) * 0.45f, 2);
+    Inked(cv, static_cast<int>(c.x) - 14, static_cast<int>(c.y) - 10, static_cast<int>(c.x) + 14,
+          static_cast<int>(c.y) + 10, 1.5f,
+          [&](V2 q) {
+            // Slanted almond eyes.
+            V2 d = Rotate(q - c, side * 0.35f);
+            return EllipseDistance(d + c, c, 11, 6);
+          },
+          [&](V2 q) {
+            Rgb eye = Mix(Hex(0xFFF070), Hex(0xE06010), Clamp01(Length(q - c) / 10));
+            if (std::fabs(q.x - c.x) < 1.7f) eye = Hex(0x100400);  // the slit
+            return eye;
+          });
+  }
+  // Nostrils, mouth and the forked tongue.
+  Paint(cv, 296, 110, 368, 190, [&](int x, int y, Rgb& p) {
+    V2 q{x + 0.5f, y + 0.5f};
+    float nostrils = std::min(Length(q - V2{325, 122}), Length(q - V2{339, 122})) - 1.8f;
+    float mouth = std::fabs(q.y - (131 + 4 * std::pow((q.x - 332) / 22, 2))) - 0.9f;
+    if (std::fabs(q.x - 332) > 26) mouth = 9;
+    p = Mix(p, Hex(0x060408), Cover(std::min(nostrils, mouth)));
+    float tongue = std::min({SegmentDistance(q, {332, 134}, {332, 160}),
+                             SegmentDistance(q, {332, 160}, {324, 175}),
+                             SegmentDistance(q, {332, 160}, {340, 175})}) -
+                   1.8f;
+    p = Mix(p, Hex(0xE02040), Cover(tongue));
+  });
+  (void)h;
+}
 }  // namespace
 
 namespace {
@@ -834,7 +1402,7 @@ namespace {
 
 using Palette = std::vector<std::array<uint8_t, 3>>;  // 6-bit levels
 
-int Level6(float v) { return static_cast<int>(Clamp(v, 0, 1) * 63 + 0.5f); }
+int Level6(float v) { return v > 0 ? static_cast<int>(std::min(v, 1.f) * 63 + 0.5f) : 0; }
 uint32_t Key6(int r, int g, int b) { return static_cast<uint32_t>(r << 12 | g << 6 | b); }
 
 struct Bucket {
@@ -1015,6 +1583,8 @@ const Picture kPictures[] = {
     {"totalagr", 320, 256, DrawTotalAggressive},
     {"eyeunivr", 640, 480, DrawEyeUniverse},
     {"metal", 320, 200, DrawMetal},
+    {"evildick", 640, 256, DrawEvilDice},
+    {"naga", 640, 480, DrawNaga},
 };
 
 }  // namespace
@@ -1031,6 +1601,12 @@ int main(int argc, char** argv) {
     if (!wanted) continue;
     Canvas cv(picture.width, picture.height);
     picture.draw(cv);
+    for (const Rgb& p : cv.pixels) {
+      if (!std::isfinite(p.r) || !std::isfinite(p.g) || !std::isfinite(p.b)) {
+        std::fprintf(stderr, "mkscene: %s: a pixel is not a number\n", picture.name);
+        return 1;
+      }
+    }
     std::string error = pngio::WriteIndexedPng(dir + "/" + picture.name + ".png", Quantise(cv));
     if (!error.empty()) {
       std::fprintf(stderr, "mkscene: %s\n", error.c_str());

@@ -265,8 +265,8 @@ TEST_P(FastPicture, EqualsTheExtendedLoop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryView, FastPicture, testing::Range(1, kFractalViews + 1),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return "View" + std::to_string(info.param);
+                         [](const testing::TestParamInfo<int>& view) {
+                           return "View" + std::to_string(view.param);
                          });
 
 TEST(FractalDrawing, GoesRowByRowLeftToRightInsideTheView) {

@@ -302,35 +302,53 @@ TEST_F(Reader, LinesAndColourCodes) {
 }
 
 TEST_F(Reader, ExcursionsComeBackToTheSamePage) {
-  // Page 2 of three ends in green.
-  std::string text = NumberedLines(33) + "Last of two\xAB\r\n" + NumberedLines(17);
+  // Three pages; page 1 ends in red, page 2 in green.
+  std::vector<std::string> lines;
+  std::string text;
+  for (int i = 1; i <= 51; ++i) {
+    lines.push_back(i == 17 ? "End of one" : i == 34 ? "End of two" : "Line " + std::to_string(i));
+    text += lines.back() + (i == 17 ? "\xAD" : i == 34 ? "\xAB" : "") + "\r\n";
+  }
   const struct {
     const char* name;
     std::vector<Point> clicks;
-    int arrow;         // what both arrow buttons show afterwards
-    uint8_t colour;    // the colour the page is drawn in again
+    int16_t page;
+    uint8_t colour;     // the colour the page is drawn in again
+    uint8_t boxColour;  // the colour it ends in
+    std::pair<int, int> arrows;
+    uint16_t arrowState;
     const char* exec;  // the program started, as the trace shows it
   } kCases[] = {
-      {"clock", {kNext, kClock, kEndClock}, -1, 245, nullptr},
-      {"CD player", {kNext, kCdPlayer}, kBackground, 126, "exec krg.prg \n"},
-      {"rotozoom left", {kNext, kRotozoomLeft}, kBackground, 126, "exec durudare.v6 \n"},
-      {"rotozoom right", {kNext, kRotozoomRight}, kBackground, 126, "exec durudare.v6 a\n"},
+      {"clock", {kNext, kClock, kEndClock}, 2, 245, 126, {kPrevSprite, kNextSprite}, 2, nullptr},
+      // The background shows both arrows again; the reader blacks out what the page lacks.
+      {"CD player", {kCdPlayer}, 1, 95, 95, {0, kNextSprite}, 1, "exec krg.prg \n"},
+      {"rotozoom left",
+       {kNext, kRotozoomLeft},
+       2,
+       126,
+       126,
+       {kBackground, kBackground},
+       2,
+       "exec durudare.v6 \n"},
+      {"rotozoom right",
+       {kNext, kNext, kRotozoomRight},
+       3,
+       126,
+       126,
+       {kBackground, 0},
+       3,
+       "exec durudare.v6 a\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(Read(Article(text), 51, c.clicks, kOffset, true), kStillReading);
-    EXPECT_EQ(PageNumber, 2);
+    EXPECT_EQ(PageNumber, c.page);
     Content want;
-    for (int i = 1; i <= 16; ++i) want.Line(i, "Line " + std::to_string(i + 17), c.colour);
-    want.Line(17, "Last of two", c.colour);
+    for (int r = 1; r <= 17; ++r) want.Line(r, lines[(c.page - 1) * 17 + r - 1], c.colour);
     EXPECT_TRUE(ContentIs(want));
-    EXPECT_TRUE(BoxShows(373, "2", 126));
-    if (c.arrow < 0) {
-      EXPECT_EQ(Arrows(), std::make_pair(int{kPrevSprite}, int{kNextSprite}));
-    } else {
-      EXPECT_EQ(Arrows(), std::make_pair(c.arrow, c.arrow));
-    }
-    EXPECT_EQ(ArrowState, 2);
+    EXPECT_TRUE(BoxShows(373, std::to_string(c.page), c.boxColour));
+    EXPECT_EQ(Arrows(), c.arrows);
+    EXPECT_EQ(ArrowState, c.arrowState);
     std::string trace = Trace();
     if (c.exec) {
       EXPECT_NE(trace.find(c.exec), std::string::npos) << trace;
