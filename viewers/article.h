@@ -8,7 +8,7 @@
 
 // The reader's state, alive while an article is open.
 extern int16_t ArticleLines;
-extern int16_t PageCount;   // 1-260
+extern int16_t PageCount;   // at most 260
 extern int16_t PageNumber;  // the page shown; 0 before the first
 // Entry p: store offset of page p's first byte (entry 0 unused).
 extern uint32_t PageStarts[kMaxPages + 2];

@@ -108,12 +108,11 @@ struct SdlHost final : Host {
   // Ends a wait for `until` that overslept: the program sees exactly `until`.
   void Arrive(uint64_t until) {
     uint64_t v = Micros();
-    if (v > until && until >= lastVirtualBeforeWait) {
+    if (v > until) {
       lag += v - until;
       lastVirtual = until;
     }
   }
-  uint64_t lastVirtualBeforeWait = 0;
 
   void ReleaseDue(uint64_t now) {
     for (int b = 0; b < 2; ++b) {
@@ -149,7 +148,6 @@ struct SdlHost final : Host {
   // entry (or at the next refresh, when one was shown too recently) and then only as text mode
   // blinks.
   void Idle(uint64_t until) override {
-    lastVirtualBeforeWait = lastVirtual;
     presentPending = true;
     for (;;) {
       Poll();
@@ -182,7 +180,6 @@ struct SdlHost final : Host {
     if (debt < 2000) return;
     uint64_t until = Micros() + debt;
     debt = 0;
-    lastVirtualBeforeWait = lastVirtual;
     while (Micros() < until) {
       Poll();
       uint64_t now = Micros();

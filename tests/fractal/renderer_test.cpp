@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fractal/renderer.h"
 #include "fractal/rows.h"
+#include "graphics/framebuffer.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -322,6 +327,56 @@ TEST(FractalDrawing, LeavingThroughTheKeyTestStopsTheWorkers) {
   Frame frame;
   Draw(v, frame);
   EXPECT_EQ(FirstDifference(ReferencePicture(v), CutOut(frame, v)), "");
+}
+
+// The views through the real frame buffer and keyboard of the virtual PC.
+struct OnTheScreen : testing::Test {
+  TestMachine machine;
+  static constexpr uint8_t kUntouched = 0xEE;
+  void SetUp() override {
+    SetGraphicsMode();
+    std::fill(VideoMemory, VideoMemory + 640 * 480, kUntouched);
+  }
+  static Frame Screen() {
+    Frame f;
+    std::copy(VideoMemory, VideoMemory + 640 * 480, f.pixels.begin());
+    return f;
+  }
+};
+
+TEST_F(OnTheScreen, View1DrawsItsRectangleAndLeavesTheRest) {
+  DrawMandelbrotView(1);
+  EXPECT_EQ(ScaleX, 320);
+  EXPECT_EQ(ScaleY, 240);
+  const Frame f = Screen();
+  EXPECT_EQ(FirstDifference(ReferencePicture(View(1)), CutOut(f, View(1))), "");
+  int outside = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const bool inside = x >= 160 && x <= 479 && y >= 120 && y <= 359;
+      outside += !inside && f.At(x, y) != kUntouched;
+    }
+  }
+  EXPECT_EQ(outside, 0) << "pixels changed outside x 160-479, y 120-359";
+}
+
+TEST_F(OnTheScreen, JuliaViewSetsItsParameterAndScales) {
+  JuliaCr = JuliaCi = 0.0f;
+  DrawJuliaView();
+  EXPECT_EQ(JuliaCr, kJuliaCr);
+  EXPECT_EQ(JuliaCi, kJuliaCi);
+  EXPECT_EQ(ScaleX, 700);
+  EXPECT_EQ(ScaleY, 940);
+  EXPECT_EQ(FirstDifference(ReferencePicture(View(kJulia)), CutOut(Screen(), View(kJulia))), "");
+}
+
+TEST_F(OnTheScreen, WaitingKeyStopsBeforeTheFirstRowAndStaysWaiting) {
+  ASSERT_TRUE(KeyboardHostPush(0x011B));  // Esc
+  DrawMandelbrotView(2);
+  const Frame f = Screen();
+  EXPECT_EQ(std::count(f.pixels.begin(), f.pixels.end(), kUntouched), 640 * 480);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 0x1B);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "viewers/article.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -126,7 +128,7 @@ struct Reader : ::testing::Test {
     }
     options.script += "wait 300\nmove 5 5\nwait 300\n";
     if (trace) {
-      tracePath = ::testing::TempDir() + "article_trace.txt";
+      tracePath = ::testing::TempDir() + "article_trace_" + std::to_string(getpid()) + ".txt";
       options.settings.tracePath = tracePath;
     }
     machine.reset();  // one machine at a time
@@ -147,6 +149,11 @@ struct Reader : ::testing::Test {
     ArrowState = 1;
     TextColour = 245;
     return ExitCodeOf([&] { ShowArticle(lines, "any.tad", offset); });
+  }
+
+  void TearDown() override {
+    machine.reset();
+    if (!tracePath.empty()) std::remove(tracePath.c_str());
   }
 
   std::string Trace() const {

@@ -10,11 +10,6 @@
 
 namespace {
 
-int FailAll(const std::vector<std::string>& errors) {
-  for (const std::string& e : errors) Fail(e);
-  return 1;
-}
-
 std::string Text(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
@@ -45,7 +40,13 @@ int RunStoreBuild(const std::vector<std::string>& args) {
   }
   std::vector<uint8_t> store;
   BuildStore(sources, allowMissing, &store, &errors);
-  if (!errors.empty()) return FailAll(errors);
+  if (!errors.empty()) {
+    for (const std::string& e : errors) Fail(e);
+    if (!allowMissing && !missing.empty()) {
+      Fail("--allow-missing stores missing articles as empty lines");
+    }
+    return 1;
+  }
   if (allowMissing && !missing.empty()) {
     std::string list;
     for (const std::string& m : missing) list += " " + m;
