@@ -1,27 +1,31 @@
 // The fast row: the kernels on SIMD lanes of doubles, the same pixels as the extended kernels.
 //
-// Why the pixels are the same. Write RN24, RN53, RN64 for rounding to nearest (ties to even) to
-// float, double and x87 extended. Stored values are floats, held exactly in the lanes.
+// Why the pixels are the same. RN24, RN53, RN64: rounding to nearest even to float, double and
+// x87 extended. Stored values are floats, held exactly in the double lanes.
 //
-// - Squares and products of two floats have at most 48 significant bits: exact in double and in
-//   extended. So zr2 = RN24(zr * zr) and zi2 are the same on both (subnormals included), and
-//   2 zr zi + ci is one rounding of the same exact value s on both: d = RN53(s), x = RN64(s).
-// - zr2 - zi2 + cr (Mandelbrot) and zr * zr - zi * zi + cr (Julia) round twice on both; with
-//   S = sum of the two squares, |d - x| <= 2^-52.99 (S + |d|).
-// - For any formula with |d - x| <= E: when d lies nearer to its float RN24(d) than half the
-//   float step minus 2E (the smaller step on the lower side of a power of two), every value
-//   within E of d, x among them, rounds to the same float. TieDistance and the terms 2^-50 S and
-//   2^-26 x TieDistance (folded into its factor) make that test with room for the rounding of
-//   the test itself. A lane that fails it gives its pixel back to the extended kernel; with
-//   these bounds that happens to a handful of pixels per picture, if any.
-// - Mandelbrot escape: zr2 + zi2 of two floats is either >= 8 or at most 8 - 2^-45, so its
-//   double sum compares with 8 as its extended sum does. Julia escape: tr^2 + ti^2 can lie within
-//   2^-51 of 4 (tr = 2, ti tiny), where RN53 and RN64 can fall on different sides; a double sum
-//   within 2^-48 of 4 gives the pixel back.
-// - Values of an iteration that ends the pixel are not used, and are not tested.
-// - All products that feed a sum are exact, so contracting them into FMAs changes nothing, and
-//   every path below computes the same doubles. The rounding mode is set to nearest, without
-//   flushing subnormals, for the duration of a row.
+// - A product of two floats has at most 48 bits: exact in double and extended. So the stored
+//   squares zr2 = RN24(zr zr), zi2 agree (subnormals included), and 2 zr zi + ci is one rounding
+//   of the same exact s: d = RN53(s), x = RN64(s). A float tie has 25 bits, so RN53 and RN64
+//   cannot step over one: unless d is itself a tie, d and x lie between the same two ties and
+//   RN24(d) = RN24(x).
+// - zr2 - zi2 + cr and zr zr - zi zi + cr round twice: |d - x| <= E = 2^-52.99 (S + |d|), S the
+//   sum of the squares. When d is nearer to RN24(d) than half the float step (the smaller one at
+//   a power of two) minus 2E, all of [d - E, d + E] rounds to RN24(d).
+// - The lanes test both with margin (NearTie). Sums of floats land exactly on ties quite often,
+//   so a lane near a tie gets a second look: the exact rounding errors of its sums (SumError)
+//   show whether d = s, and then nothing was rounded. Three floats within a factor 2^27 of each
+//   other add exactly in double; in a step that goes on (all below 8) that holds when none is
+//   below 2^-24, so only such steps need the second look for the real part. A step still in
+//   doubt hands its pixel to the extended kernel.
+// - Mandelbrot escape: two float squares add up to >= 8 or to at most 8 - 2^-45, so the double
+//   sum compares with 8 as the extended one does. Julia escape: tr^2 + ti^2 can lie within 2^-51
+//   of 4 (tr = 2, ti tiny), where RN53 and RN64 fall on different sides of 4; a sum within 2^-48
+//   of 4 gets the second look and passes only when exact.
+// - Values of a step that ends the pixel are not used and not tested: the Mandelbrot step that
+//   escapes or counts 254, the Julia step that counts 256.
+// - Every product that feeds a sum is exact, so FMA contraction changes nothing, and each
+//   instruction set computes the same doubles. Rounding to nearest without flushing subnormals
+//   is set for the duration of a row.
 
 #include <immintrin.h>
 
@@ -96,13 +100,16 @@ struct IeeeRounding {
 }  // namespace
 
 bool LaneSetSupported(LaneSet set) {
-  __builtin_cpu_init();
+  static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  static const bool avx512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") &&
+                                                        __builtin_cpu_supports("avx512dq") &&
+                                                        __builtin_cpu_supports("avx512vl") &&
+                                                        __builtin_cpu_supports("avx512bw"));
   switch (set) {
     case LaneSet::kAvx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+      return avx512;
     case LaneSet::kAvx2:
-      return __builtin_cpu_supports("avx2");
+      return avx2;
     case LaneSet::kSse2:
       return true;
   }

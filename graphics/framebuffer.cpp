@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "graphics/chipset.h"
+#include "platform/machine.h"
 #include "platform/video.h"
 
 uint8_t CurrentBank = 255;
@@ -34,6 +35,7 @@ void NextBank() {
 }
 
 void PutPixel(uint16_t x, uint16_t y, uint8_t colour) {
+  NoteWork();
   uint32_t a = uint32_t{y} * 640 + x;
   uint8_t bank = static_cast<uint8_t>(a >> 16);
   if (bank != CurrentBank) {
@@ -44,6 +46,7 @@ void PutPixel(uint16_t x, uint16_t y, uint8_t colour) {
 }
 
 uint8_t GetPixel(uint16_t x, uint16_t y) {
+  NoteWork();
   uint32_t a = uint32_t{y} * 640 + x;
   uint8_t bank = static_cast<uint8_t>(a >> 16);
   if (bank != CurrentBank) {

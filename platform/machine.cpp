@@ -15,8 +15,11 @@ std::FILE* traceFile = nullptr;
 constexpr int kSpinLimit = 8;
 int spinCount = 0;
 uint64_t spinWake = kNever;
+uint32_t workAtLastPoll = 0;
 
 }  // namespace
+
+uint32_t WorkCount = 0;
 
 void AttachHost(Host* host, const MachineSettings& s) {
   attached = host;
@@ -41,7 +44,8 @@ uint64_t MachineMicros() { return attached->Micros(); }
 
 void PollPoint(bool changed, uint64_t nextChange) {
   attached->Poll();
-  if (changed) {
+  if (changed || WorkCount != workAtLastPoll) {
+    workAtLastPoll = WorkCount;
     spinCount = 0;
     spinWake = kNever;
     return;

@@ -50,6 +50,11 @@ const MachineSettings& Settings();
 
 uint64_t MachineMicros();
 
+// Counts what the program computes and draws between its device queries (pixel accesses), so
+// that checks made between pieces of work are not taken for a program waiting on a device.
+extern uint32_t WorkCount;
+inline void NoteWork() { ++WorkCount; }
+
 // A device query: `changed` tells whether its answer differs from the last one, `nextChange`
 // when it could change next by itself. Repeated unchanged queries let the machine idle.
 void PollPoint(bool changed, uint64_t nextChange);

@@ -54,7 +54,8 @@ struct SdlHost final : Host {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int textureWidth = 0, textureHeight = 0;
-  bool textureSmooth = false;
+  SDL_Texture* scaledTexture = nullptr;
+  int scaledWidth = 0, scaledHeight = 0;
   SDL_AudioDeviceID audio = 0;
   uint32_t toneHz = 0;
   double tonePhase = 0;
@@ -73,19 +74,20 @@ struct SdlHost final : Host {
   ScreenSnapshot shown;
   bool presentPending = false;
   ScreenImage screen;
-  std::vector<uint32_t> scaled;
 
   ~SdlHost() override {
     if (audio) SDL_CloseAudioDevice(audio);
     if (texture) SDL_DestroyTexture(texture);
+    if (scaledTexture) SDL_DestroyTexture(scaledTexture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     SDL_Quit();
   }
 
   // The machine's clock follows the wall clock, but a wait that woke late is hidden from the
-  // program: the clock then stands at the moment waited for and catches up by 2% over time, so
-  // short windows such as the vertical retrace are never missed.
+  // program: the clock then stands at the moment waited for and catches up at half speed again
+  // (running 1.5 times as fast), so short windows such as the vertical retrace are never missed
+  // and the clock never falls behind.
   uint64_t lag = 0, lastWall = 0, lastVirtual = 0;
 
   uint64_t Wall() {
@@ -95,7 +97,7 @@ struct SdlHost final : Host {
   uint64_t Micros() override {
     uint64_t w = Wall();
     if (lag > 0) {
-      uint64_t catchUp = (w - lastWall) / 50;
+      uint64_t catchUp = (w - lastWall) / 2;
       lag = lag > catchUp ? lag - catchUp : 0;
     }
     lastWall = w;
@@ -275,39 +277,45 @@ struct SdlHost final : Host {
     TakeSnapshot(&shown, now);
     RenderScreen(now, &screen);
     SDL_Rect dest = Destination();
-    // Whole multiples stay sharp; other sizes are scaled up by a whole factor first and then
-    // smoothed the rest of the way.
+    // The screen goes to a texture at its own size. Whole multiples are drawn from it sharp;
+    // other sizes are first scaled up by a whole factor on the graphics card and then smoothed
+    // the rest of the way.
     int factor = 1;
     if (dest.w % screen.width != 0 || dest.h % screen.height != 0 ||
         dest.w / screen.width != dest.h / screen.height) {
       factor = std::clamp((dest.h + screen.height - 1) / screen.height, 1, 6);
     }
-    int tw = screen.width * factor, th = screen.height * factor;
-    bool smooth = factor > 1 || dest.w != tw || dest.h != th;
-    if (!texture || tw != textureWidth || th != textureHeight || smooth != textureSmooth) {
+    if (!texture || screen.width != textureWidth || screen.height != textureHeight) {
       if (texture) SDL_DestroyTexture(texture);
-      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, smooth ? "1" : "0");
       texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  tw, th);
-      textureWidth = tw;
-      textureHeight = th;
-      textureSmooth = smooth;
+                                  screen.width, screen.height);
       if (!texture) return;
+      SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+      textureWidth = screen.width;
+      textureHeight = screen.height;
     }
-    const uint32_t* pixels = screen.pixels.data();
-    if (factor > 1) {
-      scaled.resize(static_cast<size_t>(tw) * th);
-      for (int y = 0; y < th; ++y) {
-        const uint32_t* src = &screen.pixels[static_cast<size_t>(y / factor) * screen.width];
-        uint32_t* out = &scaled[static_cast<size_t>(y) * tw];
-        for (int x = 0; x < tw; ++x) out[x] = src[x / factor];
+    SDL_UpdateTexture(texture, nullptr, screen.pixels.data(), screen.width * 4);
+    SDL_Texture* source = texture;
+    bool smooth = factor > 1 || dest.w % screen.width != 0 || dest.h % screen.height != 0;
+    if (smooth) {
+      int tw = screen.width * factor, th = screen.height * factor;
+      if (!scaledTexture || tw != scaledWidth || th != scaledHeight) {
+        if (scaledTexture) SDL_DestroyTexture(scaledTexture);
+        scaledTexture =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tw, th);
+        if (scaledTexture) SDL_SetTextureScaleMode(scaledTexture, SDL_ScaleModeLinear);
+        scaledWidth = tw;
+        scaledHeight = th;
       }
-      pixels = scaled.data();
+      if (scaledTexture && SDL_SetRenderTarget(renderer, scaledTexture) == 0) {
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        source = scaledTexture;
+      }
     }
-    SDL_UpdateTexture(texture, nullptr, pixels, tw * 4);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, &dest);
+    SDL_RenderCopy(renderer, source, nullptr, &dest);
     SDL_RenderPresent(renderer);
   }
 
@@ -459,7 +467,7 @@ std::unique_ptr<Host> MakeSdlHost(const SdlOptions& options, std::string* error)
     return nullptr;
   }
   SDL_SetWindowMinimumSize(host->window, 320, 240);
-  host->renderer = SDL_CreateRenderer(host->window, -1, SDL_RENDERER_ACCELERATED);
+  host->renderer = SDL_CreateRenderer(host->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (!host->renderer) host->renderer = SDL_CreateRenderer(host->window, -1, 0);
   if (!host->renderer) {
     *error = SDL_GetError();

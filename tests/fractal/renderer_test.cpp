@@ -1,11 +1,12 @@
-// Checks on the fractal renderer: the kernels at known points, the view table, the fast rows
-// against the plain extended-precision loop on every picture, and the row-by-row drawing with
-// its key stop.
+// Checks on the fractal renderer: the kernels at known points, the view table, the lane steps
+// where double arithmetic would store another float, the fast rows against the plain
+// extended-precision loop on every picture, and the row-by-row drawing with its key stop, also
+// on the virtual PC's screen and keyboard.
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
