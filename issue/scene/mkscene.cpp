@@ -66,12 +66,10 @@ struct Rgb {
 Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
 Rgb operator-(Rgb a, Rgb b) { return {a.r - b.r, a.g - b.g, a.b - b.b}; }
 Rgb operator*(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
-Rgb operator*(Rgb a, Rgb b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
 Rgb Mix(Rgb a, Rgb b, float t) { return a + (b - a) * t; }
 Rgb Hex(uint32_t v) {
   return {((v >> 16) & 255) / 255.f, ((v >> 8) & 255) / 255.f, (v & 255) / 255.f};
 }
-float Luma(Rgb c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
 
 // A gradient through colour stops at positions 0..1.
 struct Stop {
@@ -119,9 +117,15 @@ struct Dice {
 float Noise(float x, float y, uint32_t seed) {
   int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
   float fx = x - ix, fy = y - iy;
+  // 256 directions round the circle.
+  static const auto kGradients = [] {
+    std::array<V2, 256> g;
+    for (int i = 0; i < 256; ++i) g[i] = {std::cos(i * 2 * kPi / 256), std::sin(i * 2 * kPi / 256)};
+    return g;
+  }();
   auto grad = [&](int cx, int cy, float dx, float dy) {
-    float a = (Hash(cx, cy, seed) & 0xFFFF) * (2 * kPi / 65536.f);
-    return std::cos(a) * dx + std::sin(a) * dy;
+    V2 g = kGradients[Hash(cx, cy, seed) & 255];
+    return g.x * dx + g.y * dy;
   };
   float ux = fx * fx * fx * (fx * (fx * 6 - 15) + 10);
   float uy = fy * fy * fy * (fy * (fy * 6 - 15) + 10);
@@ -208,10 +212,6 @@ float PolygonDistance(V2 p, const std::vector<V2>& v) {
 // Coverage of a pixel by a shape whose signed distance (in pixels) is d.
 float Cover(float d) { return Clamp01(0.5f - d); }
 
-float SmoothMin(float a, float b, float k) {
-  float h = Clamp01(0.5f + 0.5f * (b - a) / k);
-  return Mix(b, a, h) - k * h * (1 - h);
-}
 
 // A point on a Catmull-Rom curve through `p`, t from 0 to 1 over the whole curve.
 V2 CurvePoint(const std::vector<V2>& p, float t) {
@@ -246,19 +246,31 @@ struct PathHit {
   float distance = 1e9f, t = 0, side = 1;
   V2 tangent{1, 0};
 };
-PathHit NearestOnPath(const Path& path, V2 p) {
+// `hint`, when given, is the segment to try first (the last answer, for neighbouring points)
+// and receives the segment found.
+PathHit NearestOnPath(const Path& path, V2 p, size_t* hint = nullptr) {
   PathHit hit;
-  for (size_t i = 0; i + 1 < path.points.size(); ++i) {
+  size_t found = 0;
+  auto consider = [&](size_t i) {
+    V2 a = path.points[i], b = path.points[i + 1];
+    // Segments whose bounds are farther than the best so far cannot be nearer.
+    float ox = std::max({std::min(a.x, b.x) - p.x, p.x - std::max(a.x, b.x), 0.f});
+    float oy = std::max({std::min(a.y, b.y) - p.y, p.y - std::max(a.y, b.y), 0.f});
+    if (ox * ox + oy * oy >= hit.distance * hit.distance) return;
     float u;
-    float d = SegmentDistance(p, path.points[i], path.points[i + 1], &u);
+    float d = SegmentDistance(p, a, b, &u);
     if (d < hit.distance) {
-      V2 ab = path.points[i + 1] - path.points[i];
+      V2 ab = b - a;
       hit.distance = d;
       hit.t = Mix(path.length[i], path.length[i + 1], u) / path.length.back();
       hit.tangent = ab * (1 / std::max(Length(ab), 1e-6f));
-      hit.side = (ab.x * (p.y - path.points[i].y) - ab.y * (p.x - path.points[i].x)) < 0 ? -1 : 1;
+      hit.side = (ab.x * (p.y - a.y) - ab.y * (p.x - a.x)) < 0 ? -1 : 1;
+      found = i;
     }
-  }
+  };
+  if (hint && *hint + 1 < path.points.size()) consider(*hint);
+  for (size_t i = 0; i + 1 < path.points.size(); ++i) consider(i);
+  if (hint) *hint = found;
   return hit;
 }
 
@@ -851,7 +863,7 @@ float EllipseDistance(V2 q, V2 c, float rx, float ry) {
 // "Evildick": an evil die in a wizard's hat casting sparkles at a frightened little die, under
 // a haunted moon.
 void DrawEvilDice(Canvas& cv) {
-  const int w = cv.width, h = cv.height;
+  const int h = cv.height;
   PaintAll(cv, [&](int x, int y, Rgb& p) {
     static const Stop sky[] = {{0, 0x0A0418}, {0.6f, 0x2A0C44}, {1, 0x4A1A50}};
     p = Ramp(sky, y / static_cast<float>(h));
@@ -1462,10 +1474,11 @@ void DrawPain(Canvas& cv) {
     V2 dir = wire.points[i + 1] - wire.points[i];
     barbs.push_back({wire.points[i], std::atan2(dir.y, dir.x)});
   }
+  size_t near = 0, shadowNear = 0;
   PaintAll(cv, [&](int x, int y, Rgb& p) {
     V2 q{x + 0.5f, y + 0.5f};
     if (q.y < 150 || q.y > 320) return;
-    PathHit hit = NearestOnPath(wire, q);
+    PathHit hit = NearestOnPath(wire, q, &near);
     float along = hit.t * wire.length.back();
     float best = 1e9f, bestU = 0;
     // Each strand wanders about the line as a helix; its depth decides which one is in front.
@@ -1487,7 +1500,7 @@ void DrawPain(Canvas& cv) {
       spike = std::min(spike, Length(q - b.at) - 3.2f);
     }
     // Shadow on what lies behind.
-    float shadowD = std::fabs(NearestOnPath(wire, q - V2{6, 8}).distance) - 4;
+    float shadowD = std::fabs(NearestOnPath(wire, q - V2{6, 8}, &shadowNear).distance) - 4;
     p = p * (1 - 0.5f * Cover(shadowD / 2));
     float d = std::min(best, spike);
     if (d > 1.5f) return;
@@ -1726,8 +1739,8 @@ void DrawDragon(Canvas& cv) {
     float t = Clamp01(along / reach);
     float width = 6 + 46 * t;
     float turbulence = Fbm(along / 22 - 3.f, across / 18, 441, 5);
-    float body = 1 - std::fabs(across + turbulence * width * 0.7f) / width;
-    float flame = Clamp01(body * 1.6f) * Smooth(1.15f, 0.7f, t) * Smooth(-6, 6, along);
+    float core = 1 - std::fabs(across + turbulence * width * 0.7f) / width;
+    float flame = Clamp01(core * 1.6f) * Smooth(1.15f, 0.7f, t) * Smooth(-6, 6, along);
     flame *= 0.7f + 0.5f * Fbm(along / 9, across / 9, 442, 3);
     static const Stop fire[] = {{0, 0x000000}, {0.25f, 0x801000}, {0.5f, 0xF04000}, {0.75f, 0xFFA020}, {1, 0xFFFFD0}};
     Rgb c = Ramp(fire, Clamp01(flame * (1.3f - t * 0.5f)));
@@ -1786,6 +1799,7 @@ void DrawRiptide(Canvas& cv) {
   tube.insert(tube.end(), tubeWall.begin() + 1, tubeWall.begin() + 43);
   tube.push_back({548, 390});
   Path crest = SamplePath(outer, 240);
+  size_t nearCrest = 0;
   // The inside of the tube: dark, lit from its mouth and through the lip.
   Paint(cv, 340, 130, 560, 400, [&](int x, int y, Rgb& p) {
     V2 q{x + 0.5f, y + 0.5f};
@@ -1794,7 +1808,7 @@ void DrawRiptide(Canvas& cv) {
     float toMouth = Clamp01((q.x - 360) / 180) * Clamp01((q.y - 140) / 220);
     Rgb c = Mix(Hex(0x031018), Hex(0x2A7A84), std::pow(toMouth, 1.5f));
     // Curtains of water running round the inside.
-    float sheet = Fbm(std::atan2(q.y - 250, q.x - 450) * 6, Length(q - V2{450, 250}) / 30, 503, 4);
+    float sheet = Fbm(q.x / 14, q.y / 40, 503, 4);
     c = c * (0.75f + 0.5f * Smooth(-0.2f, 0.5f, sheet));
     p = Mix(p, c, Cover(d));
   });
@@ -1802,7 +1816,7 @@ void DrawRiptide(Canvas& cv) {
     V2 q{x + 0.5f, y + 0.5f};
     float d = PolygonDistance(q, wave);
     if (d > 1) return;
-    PathHit top = NearestOnPath(crest, q);
+    PathHit top = NearestOnPath(crest, q, &nearCrest);
     // Thin water near any edge of the wave glows with the light that comes through it.
     float thin = std::exp(d / 26);
     float height = Clamp01((400 - q.y) / 330);
@@ -1820,8 +1834,9 @@ void DrawRiptide(Canvas& cv) {
     c = Mix(c, Hex(0xF0FAFF), Clamp01(foamLine * foamNoise * 1.5f));
     // White lace at the foot of the wave.
     Cells lace = Voronoi(q.x / 14, q.y / 7, 507);
-    float laceLines = Smooth(0.12f, 0.0f, lace.f2 - lace.f1) * Smooth(330, 390, q.y) * (face ? 1.f : 0.4f);
-    c = Mix(c, Hex(0xD8F4F8), laceLines * 0.7f);
+    float laceMask = Smooth(0.1f, 0.5f, Fbm(q.x / 30, q.y / 12, 509, 3));
+    float laceLines = Smooth(0.1f, 0.0f, lace.f2 - lace.f1) * Smooth(340, 392, q.y) * laceMask;
+    c = Mix(c, Hex(0xD8F4F8), laceLines * 0.5f);
     // The sea in front, streaked with foam, catching the sky.
     if (q.y > 392) {
       float dy = q.y - 392;
@@ -1837,7 +1852,7 @@ void DrawRiptide(Canvas& cv) {
   // Where the lip comes down: a boiling cloud of white water, then fine spray.
   Paint(cv, 400, 260, 639, 440, [&](int x, int y, Rgb& p) {
     V2 q{x + 0.5f, y + 0.5f};
-    V2 d{(q.x - 548) / 92, (q.y - 382) / 50};
+    V2 d{(q.x - 556) / 120, (q.y - 384) / 46};
     float r = Length(d);
     float n = Fbm(q.x / 16, q.y / 16, 512, 5);
     float cloud = Smooth(0.05f, 0.25f, 0.9f - r + n * 0.6f);
@@ -1846,8 +1861,8 @@ void DrawRiptide(Canvas& cv) {
   });
   Dice dice{511};
   for (int i = 0; i < 900; ++i) {
-    float a = dice.Range(-kPi, 0), r = std::pow(dice.Next(), 0.6f) * 150;
-    V2 q = V2{548, 370} + V2{std::cos(a) * r * 1.2f, std::sin(a) * r * 0.9f};
+    float a = dice.Range(-0.8f * kPi, -0.05f), r = std::pow(dice.Next(), 0.6f) * 150;
+    V2 q = V2{560, 376} + V2{std::cos(a) * r * 1.2f, std::sin(a) * r * 0.9f};
     Glow(cv, q, dice.Range(0.8f, 2.6f), Hex(0xE8F8FF) * dice.Range(0.3f, 0.9f), 1);
   }
   Glow(cv, {548, 350}, 130, Hex(0x80A0A8) * 0.25f, 1.5f);

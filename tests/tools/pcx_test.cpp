@@ -1,0 +1,241 @@
+// kmtool's PCX commands, on the sample issue's pictures and on small files made here.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphics/framebuffer.h"
+#include "platform/video.h"
+#include "shell/dispatch.h"
+#include "tests/support/machine.h"
+#include "tools/pngio.h"
+#include "viewers/pcx.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int status;
+  std::string output;
+};
+
+// Runs kmtool with the words given and returns its exit status and what it printed.
+Result Kmtool(const std::string& words) {
+  std::string command = std::string(KOLIBRI_KMTOOL) + " " + words + " 2>&1";
+  Result r{-1, ""};
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  char buffer[256];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) r.output.append(buffer, n);
+  int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Spill(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+pngio::Image ReadIndexed(const std::string& path) {
+  pngio::Image image;
+  pngio::RgbImage rgb;
+  bool truecolour = true;
+  std::string error = pngio::ReadPng(path, &image, &rgb, &truecolour);
+  EXPECT_EQ(error, "") << path;
+  EXPECT_FALSE(truecolour) << path;
+  return image;
+}
+
+std::string BaseName(const char* file) {
+  std::string s = file;
+  return s.substr(0, s.size() - 4);
+}
+
+struct PcxTool : ::testing::Test {
+  std::string dir;
+  void SetUp() override {
+    char pattern[] = "/tmp/kolibri-pcx-XXXXXX";
+    dir = mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+};
+
+TEST_F(PcxTool, ScenePicturesComeBackIdenticalAndFitTheirPlaces) {
+  for (const auto& e : kDispatchTable) {
+    if (e.action != MenuAction::Pcx) continue;
+    std::string name = BaseName(e.file);
+    SCOPED_TRACE(name);
+    std::string source = std::string(KOLIBRI_SCENE_DIR) + "/" + name + ".png";
+    ASSERT_EQ(Kmtool("pcx " + source + " " + Path(e.file)).status, 0);
+    ASSERT_EQ(Kmtool("pcx-png " + Path(e.file) + " " + Path(name + ".png")).status, 0);
+    pngio::Image in = ReadIndexed(source), out = ReadIndexed(Path(name + ".png"));
+    EXPECT_EQ(in.width, static_cast<uint32_t>(e.width));
+    EXPECT_EQ(in.height, static_cast<uint32_t>(e.height));
+    EXPECT_EQ(out.width, in.width);
+    EXPECT_EQ(out.height, in.height);
+    EXPECT_TRUE(out.pixels == in.pixels);
+    ASSERT_EQ(in.palette.size(), 256u);
+    EXPECT_TRUE(out.palette == in.palette);
+    // The issue carries this very file.
+    EXPECT_TRUE(Slurp(Path(e.file)) == Slurp(std::string(KOLIBRI_ISSUE_DIR) + "/" + e.file));
+  }
+}
+
+TEST(PcxInTheShell, TheIssuesPicturesDrawAsPainted) {
+  TestMachine machine;
+  SetGraphicsMode();
+  for (const auto& e : kDispatchTable) {
+    if (e.action != MenuAction::Pcx) continue;
+    std::string name = BaseName(e.file);
+    SCOPED_TRACE(name);
+    machine.WriteFile(e.file, Slurp(std::string(KOLIBRI_ISSUE_DIR) + "/" + e.file));
+    std::fill(VideoMemory, VideoMemory + kScreenWidth * kScreenHeight, 0);
+    DrawPcx(e.file, e.x, e.y, e.width, e.height);
+    pngio::Image painted = ReadIndexed(std::string(KOLIBRI_SCENE_DIR) + "/" + name + ".png");
+    for (int y = 0; y < e.height; ++y) {
+      for (int x = 0; x < e.width; ++x) {
+        ASSERT_EQ(VideoMemory[(e.y + y) * kScreenWidth + e.x + x],
+                  painted.pixels[static_cast<size_t>(y) * e.width + x])
+            << x << "," << y;
+      }
+    }
+    for (int i = 0; i < 256; ++i) {
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(Dac[i * 3 + c], painted.palette[i][c] >> 2) << i;
+    }
+  }
+}
+
+TEST_F(PcxTool, TrueColourIsQuantisedTo256Colours) {
+  // Six flat colours, and a smooth field of far more than 256.
+  pngio::RgbImage flat{30, 20, {}}, smooth{64, 64, {}};
+  const uint8_t colours[6][3] = {{255, 0, 0}, {0, 128, 255}, {20, 20, 20},
+                                 {250, 250, 250}, {90, 200, 30}, {200, 100, 150}};
+  for (uint32_t y = 0; y < flat.height; ++y) {
+    for (uint32_t x = 0; x < flat.width; ++x) {
+      const uint8_t* c = colours[(y / 10) * 3 + x / 10];
+      flat.rgb.insert(flat.rgb.end(), c, c + 3);
+    }
+  }
+  for (uint32_t y = 0; y < smooth.height; ++y) {
+    for (uint32_t x = 0; x < smooth.width; ++x) {
+      smooth.rgb.insert(smooth.rgb.end(), {static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 4),
+                                           static_cast<uint8_t>(255 - x * 2 - y * 2)});
+    }
+  }
+  const struct {
+    const char* name;
+    const pngio::RgbImage* image;
+    double meanError;  // per channel, 0-255
+  } cases[] = {{"flat", &flat, 0.5}, {"smooth", &smooth, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string png = Path(std::string(c.name) + ".png");
+    ASSERT_EQ(pngio::WriteRgbPng(png, *c.image), "");
+    ASSERT_EQ(Kmtool("pcx " + png + " " + Path("q.pcx")).status, 0);
+    ASSERT_EQ(Kmtool("pcx-png " + Path("q.pcx") + " " + Path("q.png")).status, 0);
+    pngio::Image out = ReadIndexed(Path("q.png"));
+    ASSERT_EQ(out.pixels.size(), static_cast<size_t>(c.image->width) * c.image->height);
+    double error = 0;
+    for (size_t i = 0; i < out.pixels.size(); ++i) {
+      for (int k = 0; k < 3; ++k) error += std::abs(out.palette[out.pixels[i]][k] - c.image->rgb[i * 3 + k]);
+    }
+    EXPECT_LT(error / (out.pixels.size() * 3), c.meanError);
+  }
+}
+
+// A PCX file byte by byte: header fields, stream, marker and a palette whose entry i is grey i.
+std::string HandMade(uint8_t bits, uint8_t planes, uint16_t xmin, uint16_t ymin, uint16_t xmax,
+                     uint16_t ymax, uint16_t bytesPerLine, const std::string& stream) {
+  std::string h(128, '\0');
+  h[0] = 0x0A, h[1] = 5, h[2] = 1, h[3] = static_cast<char>(bits);
+  auto word = [&](int at, uint16_t v) {
+    h[at] = static_cast<char>(v & 0xFF);
+    h[at + 1] = static_cast<char>(v >> 8);
+  };
+  word(4, xmin), word(6, ymin), word(8, xmax), word(10, ymax);
+  h[65] = static_cast<char>(planes);
+  word(66, bytesPerLine);
+  std::string palette;
+  for (int i = 0; i < 256; ++i) palette += std::string(3, static_cast<char>(i));
+  return h + stream + "\x0C" + palette;
+}
+
+TEST_F(PcxTool, ReadsTheHeadersWindowAndLinePadding) {
+  // 3 x 2 at (2, 1), 4 bytes a line; the run C2h 07h covers the first line's pad and the second
+  // line's first pixel.
+  Spill(Path("w.pcx"), HandMade(8, 1, 2, 1, 4, 2, 4, std::string("\x01\x02\x03\xC2\x07\x05\x06\x00", 8)));
+  ASSERT_EQ(Kmtool("pcx-png " + Path("w.pcx") + " " + Path("w.png")).status, 0);
+  pngio::Image w = ReadIndexed(Path("w.png"));
+  EXPECT_EQ(w.width, 3u);
+  EXPECT_EQ(w.height, 2u);
+  EXPECT_EQ(w.pixels, (std::vector<uint8_t>{1, 2, 3, 7, 5, 6}));
+  EXPECT_EQ(w.palette[200], (std::array<uint8_t, 3>{200, 200, 200}));
+
+  // An odd width is padded to an even line and comes back without the pad; bytes of C0h and
+  // above and runs longer than 63 survive.
+  pngio::Image odd;
+  odd.width = 131, odd.height = 3;
+  for (uint32_t i = 0; i < odd.width * odd.height; ++i) {
+    odd.pixels.push_back(static_cast<uint8_t>(i < 140 ? 0xC7 : i % 256));
+  }
+  for (int i = 0; i < 256; ++i) odd.palette.push_back({static_cast<uint8_t>(i), 7, 9});
+  ASSERT_EQ(pngio::WriteIndexedPng(Path("odd.png"), odd), "");
+  ASSERT_EQ(Kmtool("pcx " + Path("odd.png") + " " + Path("odd.pcx")).status, 0);
+  std::string pcx = Slurp(Path("odd.pcx"));
+  EXPECT_EQ(static_cast<uint8_t>(pcx[66]) | static_cast<uint8_t>(pcx[67]) << 8, 132);
+  ASSERT_EQ(Kmtool("pcx-png " + Path("odd.pcx") + " " + Path("odd2.png")).status, 0);
+  pngio::Image back = ReadIndexed(Path("odd2.png"));
+  EXPECT_EQ(back.width, odd.width);
+  EXPECT_TRUE(back.pixels == odd.pixels);
+}
+
+TEST_F(PcxTool, OtherLayoutsAndBrokenFilesAreRefused) {
+  const std::string good = HandMade(8, 1, 0, 0, 3, 1, 4, "\xC8\x01");
+  auto with = [&](size_t at, char v) {
+    std::string s = good;
+    s[at] = v;
+    return s;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"four bits a pixel", with(3, 4), "4 bits a pixel"},
+      {"three planes", with(65, 3), "3 planes"},
+      {"not a PCX file", with(0, 'G'), "not a PCX file"},
+      {"not run-length coded", with(2, 0), "encoding 0"},
+      {"no palette marker", with(good.size() - 769, 0), "no 256-colour palette"},
+      {"an empty window", with(4, 5), "window is empty"},
+      {"lines shorter than the window", with(66, 2), "2 bytes a line"},
+      {"pixels that end early", HandMade(8, 1, 0, 0, 3, 1, 4, "\xC5\x01"), "end after 1 of 2 lines"},
+      {"a run cut off", HandMade(8, 1, 0, 0, 3, 1, 4, "\xC7\x01\xC3"), "end inside a run"},
+      {"too short", good.substr(0, 500), "too short"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spill(Path("bad.pcx"), c.bytes);
+    Result r = Kmtool("pcx-png " + Path("bad.pcx") + " " + Path("bad.png"));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(Path("bad.png")));
+  }
+}
+
+}  // namespace
