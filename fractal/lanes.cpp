@@ -45,7 +45,9 @@ typedef double VD __attribute__((vector_size(16)));
 inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
   return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(m)));
 }
-inline VD StoreSingle(VD d) { return reinterpret_cast<VD>(_mm_cvtps_pd(_mm_cvtpd_ps(d))); }
+inline VD StoreSingle(VD d) {
+  return reinterpret_cast<VD>(_mm_cvtps_pd(_mm_cvtpd_ps(d)));
+}
 #include "fractal/lanes.inc"
 }  // namespace sse2
 
@@ -57,7 +59,9 @@ typedef double VD __attribute__((vector_size(32)));
 inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
   return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
 }
-inline VD StoreSingle(VD d) { return reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256_cvtpd_ps(d))); }
+inline VD StoreSingle(VD d) {
+  return reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256_cvtpd_ps(d)));
+}
 #include "fractal/lanes.inc"
 }  // namespace avx2
 #pragma GCC pop_options
@@ -123,8 +127,7 @@ LaneSet BestLaneSet() {
   return best;
 }
 
-void ComputeRowWith(LaneSet set, const PreparedView& p, uint16_t j, uint8_t* out,
-                    int* recomputed) {
+void ComputeRowWith(LaneSet set, const PreparedView& p, uint16_t j, uint8_t* out, int* recomputed) {
   if (!LaneSetSupported(set)) set = LaneSet::kSse2;
   uint16_t redo[kMaxColumns];
   int redone;
@@ -152,13 +155,15 @@ LaneStep MandelbrotLaneStep(LaneSet set, float zr, float zi, float cr, float ci)
   if (set == LaneSet::kAvx512 && LaneSetSupported(set)) {
     return avx512::MandelbrotLaneStep(zr, zi, cr, ci);
   }
-  if (set == LaneSet::kAvx2 && LaneSetSupported(set)) return avx2::MandelbrotLaneStep(zr, zi, cr, ci);
+  if (set == LaneSet::kAvx2 && LaneSetSupported(set))
+    return avx2::MandelbrotLaneStep(zr, zi, cr, ci);
   return sse2::MandelbrotLaneStep(zr, zi, cr, ci);
 }
 
 LaneStep JuliaLaneStep(LaneSet set, float zr, float zi, float cr, float ci) {
   IeeeRounding rounding;
-  if (set == LaneSet::kAvx512 && LaneSetSupported(set)) return avx512::JuliaLaneStep(zr, zi, cr, ci);
+  if (set == LaneSet::kAvx512 && LaneSetSupported(set))
+    return avx512::JuliaLaneStep(zr, zi, cr, ci);
   if (set == LaneSet::kAvx2 && LaneSetSupported(set)) return avx2::JuliaLaneStep(zr, zi, cr, ci);
   return sse2::JuliaLaneStep(zr, zi, cr, ci);
 }

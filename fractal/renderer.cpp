@@ -70,7 +70,9 @@ uint8_t ExtendedJulia(uint16_t scaleX, uint16_t scaleY, float cr, float ci, uint
   return static_cast<uint8_t>(count >= 256 ? 255 : count);
 }
 
-uint8_t MandelbrotDepth(uint16_t a, uint16_t b) { return ExtendedMandelbrot(ScaleX, ScaleY, a, b); }
+uint8_t MandelbrotDepth(uint16_t a, uint16_t b) {
+  return ExtendedMandelbrot(ScaleX, ScaleY, a, b);
+}
 
 uint8_t JuliaDepth(uint16_t a, uint16_t b) {
   return ExtendedJulia(ScaleX, ScaleY, JuliaCr, JuliaCi, a, b);

@@ -20,9 +20,9 @@ void ReferenceRow(const FractalView& view, uint16_t j, uint8_t* out) {
   const uint16_t rowValue = static_cast<uint16_t>(j + view.oy);
   for (uint16_t i = 0; i < view.columns; ++i) {
     const uint16_t columnValue = static_cast<uint16_t>(i + view.ox);
-    out[i] = view.julia
-                 ? ExtendedJulia(view.scaleX, view.scaleY, kJuliaCr, kJuliaCi, rowValue, columnValue)
-                 : ExtendedMandelbrot(view.scaleX, view.scaleY, columnValue, rowValue);
+    out[i] = view.julia ? ExtendedJulia(view.scaleX, view.scaleY, kJuliaCr, kJuliaCi, rowValue,
+                                        columnValue)
+                        : ExtendedMandelbrot(view.scaleX, view.scaleY, columnValue, rowValue);
   }
 }
 
@@ -65,4 +65,6 @@ const uint8_t* WaitRow(uint16_t j) {
   return pipelineRows[j];
 }
 
-void StopRows() { StopWork(pipelineBatch); }
+void StopRows() {
+  StopWork(pipelineBatch);
+}

@@ -30,8 +30,7 @@ float JuliaIm(uint16_t scaleY, uint16_t b);
 
 // The kernels in plain x87 extended precision, with the view's values passed in.
 uint8_t ExtendedMandelbrot(uint16_t scaleX, uint16_t scaleY, uint16_t a, uint16_t b);
-uint8_t ExtendedJulia(uint16_t scaleX, uint16_t scaleY, float cr, float ci, uint16_t a,
-                      uint16_t b);
+uint8_t ExtendedJulia(uint16_t scaleX, uint16_t scaleY, float cr, float ci, uint16_t a, uint16_t b);
 
 // Row j of a view through the plain kernels.
 void ReferenceRow(const FractalView& view, uint16_t j, uint8_t* out);
@@ -39,7 +38,7 @@ void ReferenceRow(const FractalView& view, uint16_t j, uint8_t* out);
 // A view with the starting values of its columns and rows worked out once.
 struct PreparedView {
   FractalView view;
-  float cr, ci;                   // Julia parameter
+  float cr, ci;                    // Julia parameter
   float columnStart[kMaxColumns];  // Mandelbrot: real part of c; Julia: imaginary part of z
   float rowStart[kMaxRows];        // Mandelbrot: imaginary part of c; Julia: real part of z
 };

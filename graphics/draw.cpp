@@ -22,7 +22,8 @@ PString MakePString(const char* cp852) {
 }
 
 void AppendText(PString& s, const char* cp852) {
-  for (const char* p = cp852; *p && s.length < 255; ++p) s.text[s.length++] = static_cast<uint8_t>(*p);
+  for (const char* p = cp852; *p && s.length < 255; ++p)
+    s.text[s.length++] = static_cast<uint8_t>(*p);
 }
 
 void AppendText(PString& s, const uint8_t* string) {

@@ -30,7 +30,9 @@ void DrawText(uint16_t x, uint16_t y, const uint8_t* string);  // string[0] is t
 void DrawCharDouble(uint16_t x, uint16_t y);
 void DrawTextDouble(uint16_t x, uint16_t y, const uint8_t* string);
 
-inline void DrawText(uint16_t x, uint16_t y, const PString& s) { DrawText(x, y, &s.length); }
+inline void DrawText(uint16_t x, uint16_t y, const PString& s) {
+  DrawText(x, y, &s.length);
+}
 inline void DrawTextDouble(uint16_t x, uint16_t y, const PString& s) {
   DrawTextDouble(x, y, &s.length);
 }

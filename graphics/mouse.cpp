@@ -14,13 +14,12 @@ namespace {
 
 // K outline, W fill, . transparent; the tail ends in the magazine's monogram K.
 constexpr char kPicture[kPointerHeight][kPointerWidth + 1] = {
-    "KK.............", "KWK............", "KWWK...........", "KWWWK..........",
-    "KWWWWK.........", "KWWWWWK........", "KWWWWWWK.......", "KWWWWWWWK......",
-    "KWWWWWWWWK.....", "KWWWWWWWWWK....", "KWWWKWWKKKKK...", "KWWKKWWK.......",
-    "KWK.KWWK.......", "KK..KWWK.......", "K...KWWK....KKK", "....KWWK...KWWK",
-    "....KWWK..KWWK.", "....KWWK.KWWK..", "....KWWKKWWK...", "....KWWWWK.....",
-    "....KWWWWWK....", "....KWWKKWWK...", "....KWWK.KWWK..", "...KWWWWK.KWWWK",
-    "...KWWWWK.KWWWK", "...KKKKKK.KKKKK", "...............",
+    "KK.............", "KWK............", "KWWK...........", "KWWWK..........", "KWWWWK.........",
+    "KWWWWWK........", "KWWWWWWK.......", "KWWWWWWWK......", "KWWWWWWWWK.....", "KWWWWWWWWWK....",
+    "KWWWKWWKKKKK...", "KWWKKWWK.......", "KWK.KWWK.......", "KK..KWWK.......", "K...KWWK....KKK",
+    "....KWWK...KWWK", "....KWWK..KWWK.", "....KWWK.KWWK..", "....KWWKKWWK...", "....KWWWWK.....",
+    "....KWWWWWK....", "....KWWKKWWK...", "....KWWK.KWWK..", "...KWWWWK.KWWWK", "...KWWWWK.KWWWK",
+    "...KKKKKK.KKKKK", "...............",
 };
 
 constexpr std::array<uint8_t, kPointerWidth * kPointerHeight> BuildImage() {
@@ -63,11 +62,13 @@ void Restore(uint16_t x, uint16_t y) {
   }
 }
 
-void State(uint16_t* bx, uint16_t* cx, uint16_t* dx) { Int33h_GetState(bx, cx, dx); }
+void State(uint16_t* bx, uint16_t* cx, uint16_t* dx) {
+  Int33h_GetState(bx, cx, dx);
+}
 
 }  // namespace
 
-const std::array<uint8_t, kPointerWidth * kPointerHeight> PointerImage = BuildImage();
+const std::array<uint8_t, kPointerWidth* kPointerHeight> PointerImage = BuildImage();
 
 void ResetMouse() {
   uint16_t buttons;
@@ -79,7 +80,9 @@ void SetMouseRange() {
   Int33h_SetVerticalLimits(0, 465);
 }
 
-void SetMousePosition(uint16_t x, uint16_t y) { Int33h_SetPosition(x, y); }
+void SetMousePosition(uint16_t x, uint16_t y) {
+  Int33h_SetPosition(x, y);
+}
 
 bool LeftButton() {
   uint16_t bx, cx, dx;

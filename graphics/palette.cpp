@@ -9,7 +9,9 @@
 
 uint8_t PaletteBuffer[768];
 
-void LoadDac() { Int10h_SetDacBlock(0, 256, PaletteBuffer); }
+void LoadDac() {
+  Int10h_SetDacBlock(0, 256, PaletteBuffer);
+}
 
 void BlackPalette() {
   std::memset(PaletteBuffer, 0, sizeof PaletteBuffer);
@@ -52,4 +54,6 @@ void WaitTicksOrClick(int16_t n) {
   }
 }
 
-void HideTextCursor() { Int10h_SetCursorShape(0x7F, 0); }
+void HideTextCursor() {
+  Int10h_SetCursorShape(0x7F, 0);
+}

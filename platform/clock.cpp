@@ -95,7 +95,9 @@ DosDate DateOf(int64_t day) {
 }
 
 // The time of day in hundredths of a second since midnight.
-uint32_t HundredthsOf(uint64_t dayMicros) { return static_cast<uint32_t>(dayMicros / 10000); }
+uint32_t HundredthsOf(uint64_t dayMicros) {
+  return static_cast<uint32_t>(dayMicros / 10000);
+}
 
 DosTime TimeOf(uint32_t hundredths) {
   DosTime t;

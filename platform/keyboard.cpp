@@ -27,14 +27,18 @@ bool KeyboardHostPush(uint16_t key) {
   return true;
 }
 
-bool KeyboardHostFull() { return count == kKeyboardBufferKeys; }
+bool KeyboardHostFull() {
+  return count == kKeyboardBufferKeys;
+}
 
 void KeyboardHostBreak() {
   breakPending = true;
   head = count = 0;
 }
 
-bool BreakPending() { return breakPending; }
+bool BreakPending() {
+  return breakPending;
+}
 
 void CheckBreak() {
   if (!breakPending) return;

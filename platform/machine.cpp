@@ -37,10 +37,16 @@ void DetachHost() {
   attached = nullptr;
 }
 
-Host& CurrentHost() { return *attached; }
-const MachineSettings& Settings() { return settings; }
+Host& CurrentHost() {
+  return *attached;
+}
+const MachineSettings& Settings() {
+  return settings;
+}
 
-uint64_t MachineMicros() { return attached->Micros(); }
+uint64_t MachineMicros() {
+  return attached->Micros();
+}
 
 void PollPoint(bool changed, uint64_t nextChange) {
   attached->Poll();
@@ -59,7 +65,9 @@ void PollPoint(bool changed, uint64_t nextChange) {
   }
 }
 
-void SpendTime(uint64_t micros) { attached->Spend(micros); }
+void SpendTime(uint64_t micros) {
+  attached->Spend(micros);
+}
 
 void Trace(const char* format, ...) {
   if (!traceFile) return;
@@ -78,4 +86,6 @@ void EndProgram(int code) {
   throw ProgramExit{code};
 }
 
-void RunTimeError(int code) { EndProgram(code); }
+void RunTimeError(int code) {
+  EndProgram(code);
+}

@@ -6,11 +6,11 @@
 
 // Settings of the virtual PC, filled by the host from its environment.
 struct MachineSettings {
-  bool vesa = true;          // the card has a VESA BIOS
-  bool mouse = true;         // a mouse driver is installed
-  int svga = 0;              // chipset of the card (1-26), 0 = the default one
-  std::string commandTail;   // the program's command tail, as DOS passes it
-  std::string tracePath;     // trace of platform events, empty = none
+  bool vesa = true;         // the card has a VESA BIOS
+  bool mouse = true;        // a mouse driver is installed
+  int svga = 0;             // chipset of the card (1-26), 0 = the default one
+  std::string commandTail;  // the program's command tail, as DOS passes it
+  std::string tracePath;    // trace of platform events, empty = none
   // Date and time of day when the machine starts.
   int year = 1997, month = 3, day = 5;
   int hour = 9, minute = 5, second = 7;
@@ -49,7 +49,6 @@ Host& CurrentHost();
 const MachineSettings& Settings();
 
 uint64_t MachineMicros();
-
 
 // A device query: `changed` tells whether its answer differs from the last one, `nextChange`
 // when it could change next by itself. Repeated unchanged queries let the machine idle.

@@ -24,7 +24,9 @@ void Clamp() {
 
 }  // namespace
 
-void ResetMouseHardware() { driver = MouseDriver{}; }
+void ResetMouseHardware() {
+  driver = MouseDriver{};
+}
 
 uint16_t Int33h_Reset(uint16_t* buttons) {
   if (!Settings().mouse) return 0;
@@ -43,8 +45,8 @@ void Int33h_GetState(uint16_t* bx, uint16_t* cx, uint16_t* dx) {
   *bx = driver.buttons;
   *cx = static_cast<uint16_t>(driver.x);
   *dx = static_cast<uint16_t>(driver.y);
-  bool changed = driver.buttons != driver.lastButtons || driver.x != driver.lastX ||
-                 driver.y != driver.lastY;
+  bool changed =
+      driver.buttons != driver.lastButtons || driver.x != driver.lastX || driver.y != driver.lastY;
   driver.lastButtons = driver.buttons;
   driver.lastX = driver.x;
   driver.lastY = driver.y;
@@ -82,4 +84,6 @@ void MouseHostMove(int x, int y) {
   Clamp();
 }
 
-void MouseHostButtons(uint16_t buttons) { driver.buttons = buttons & 3; }
+void MouseHostButtons(uint16_t buttons) {
+  driver.buttons = buttons & 3;
+}

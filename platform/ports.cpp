@@ -45,9 +45,15 @@ void ResetPorts() {
   ResetSvga();
 }
 
-void DisableInterrupts() { interruptsEnabled = false; }
-void EnableInterrupts() { interruptsEnabled = true; }
-bool InterruptsEnabled() { return interruptsEnabled; }
+void DisableInterrupts() {
+  interruptsEnabled = false;
+}
+void EnableInterrupts() {
+  interruptsEnabled = true;
+}
+bool InterruptsEnabled() {
+  return interruptsEnabled;
+}
 
 uint8_t InPort(uint16_t port) {
   SpendTime(kPortMicros);

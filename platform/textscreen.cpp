@@ -126,7 +126,9 @@ void WriteText(const char* text, uint32_t length) {
   SyncCursor();
 }
 
-void WriteString(const char* text) { WriteText(text, static_cast<uint32_t>(std::strlen(text))); }
+void WriteString(const char* text) {
+  WriteText(text, static_cast<uint32_t>(std::strlen(text)));
+}
 
 void WriteLine(const char* text) {
   WriteString(text);

@@ -23,10 +23,10 @@ constexpr uint64_t kRetraceMicros = 64;  // the vertical sync: two lines at the 
 
 // Colours of the 16 text attributes, and the DAC entries the attribute controller maps them to.
 constexpr uint8_t kTextDacIndex[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-constexpr uint8_t kTextColours[16][3] = {
-    {0, 0, 0},    {0, 0, 42},  {0, 42, 0},  {0, 42, 42},  {42, 0, 0},  {42, 0, 42},
-    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+constexpr uint8_t kTextColours[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                         {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                         {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                         {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
 
 void LoadTextPalette() {
   std::memset(Dac, 0, sizeof Dac);
@@ -84,7 +84,9 @@ void ShowBank(uint32_t bank) {
   }
 }
 
-void Int10h_SetMode(uint8_t mode) { Int10h_SetModeRegisters(mode, 0); }
+void Int10h_SetMode(uint8_t mode) {
+  Int10h_SetModeRegisters(mode, 0);
+}
 
 void Int10h_SetModeRegisters(uint16_t ax, uint16_t bx) {
   SpendTime(kVideoBiosMicros);

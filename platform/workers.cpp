@@ -114,8 +114,7 @@ void WaitForItem(WorkBatch& batch, int item) {
       continue;
     }
     std::unique_lock<std::mutex> guard(pool.lock);
-    pool.finished.wait(guard,
-                       [&] { return batch.done[item].load(std::memory_order_acquire); });
+    pool.finished.wait(guard, [&] { return batch.done[item].load(std::memory_order_acquire); });
   }
 }
 

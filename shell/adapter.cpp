@@ -47,7 +47,9 @@ constexpr const char* kMenuLines[22] = {
     "     M. Trident 8900/9000                 ESC.    QUiT",
 };
 
-constexpr char kHeader[] = "    Nem tal\xa0ltam VESA meghajt\xa2t, milyen vide\xa2k\xa0rty\xa0" "d van ?";
+constexpr char kHeader[] =
+    "    Nem tal\xa0ltam VESA meghajt\xa2t, milyen vide\xa2k\xa0rty\xa0"
+    "d van ?";
 constexpr char kNoMouse[] = "Az eg\x82rmeghajt\xa2 nincs install\xa0lva !";
 constexpr char kScrollText[] = " Kolibrimag lemezmagazin      ";
 

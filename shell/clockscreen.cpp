@@ -15,12 +15,12 @@
 namespace {
 
 constexpr Cp852Text<9> kDayNames[7] = {
-    ToCp852<9>("Vasárnap"), ToCp852<9>("Hétfő"),   ToCp852<9>("Kedd"),    ToCp852<9>("Szerda"),
+    ToCp852<9>("Vasárnap"),  ToCp852<9>("Hétfő"),  ToCp852<9>("Kedd"),   ToCp852<9>("Szerda"),
     ToCp852<9>("Csütörtök"), ToCp852<9>("Péntek"), ToCp852<9>("Szombat")};
 constexpr Cp852Text<10> kMonthNames[13] = {
-    ToCp852<10>(""),          ToCp852<10>("Január"),   ToCp852<10>("Február"),
-    ToCp852<10>("Március"),   ToCp852<10>("Április"),  ToCp852<10>("Május"),
-    ToCp852<10>("Június"),    ToCp852<10>("Július"),   ToCp852<10>("Augusztus"),
+    ToCp852<10>(""),           ToCp852<10>("Január"),  ToCp852<10>("Február"),
+    ToCp852<10>("Március"),    ToCp852<10>("Április"), ToCp852<10>("Május"),
+    ToCp852<10>("Június"),     ToCp852<10>("Július"),  ToCp852<10>("Augusztus"),
     ToCp852<10>("Szeptember"), ToCp852<10>("Október"), ToCp852<10>("November"),
     ToCp852<10>("December")};
 constexpr auto kLocalTime = ToCp852<16>("Helyi idő :");
@@ -33,7 +33,9 @@ struct Hand {
 Hand lastHands[3];
 
 // A string of plain ASCII digits and signs.
-PString Ascii(const char* text) { return MakePString(text); }
+PString Ascii(const char* text) {
+  return MakePString(text);
+}
 
 void DrawDateBlock(const DosDate& date) {
   PString line;
@@ -50,7 +52,9 @@ void DrawDateBlock(const DosDate& date) {
 }
 
 // Rounds to the nearest integer, halves to the even neighbour.
-int16_t RoundEven(long double v) { return static_cast<int16_t>(std::nearbyint(v)); }
+int16_t RoundEven(long double v) {
+  return static_cast<int16_t>(std::nearbyint(v));
+}
 
 Hand HandAt(int position, int length) {
   long double a = (position - 15) * 3.14159265358979323846L / 30;
@@ -72,7 +76,8 @@ void ClockScreen() {
     int16_t radius;
     uint8_t colour;
   } kRings[] = {{128, 106}, {129, 167}, {130, 162}, {131, 110}, {132, 106}, {133, 102}};
-  for (const auto& ring : kRings) DrawEllipse(kCentreX, kCentreY, ring.radius, ring.radius, ring.colour);
+  for (const auto& ring : kRings)
+    DrawEllipse(kCentreX, kCentreY, ring.radius, ring.radius, ring.colour);
   FillEllipse(kCentreX, kCentreY, 127, 127, 48);
 
   uint16_t previousSecond = 200;

@@ -6,14 +6,14 @@
 enum class MenuAction : uint8_t { Article, Picture, Pcx, Fractal };
 
 struct DispatchEntry {
-  uint8_t code;        // (column - 1) * 14 + row
+  uint8_t code;  // (column - 1) * 14 + row
   MenuAction action;
-  const char* title;   // the row's title, UTF-8
-  const char* file;    // article name, picture or PCX file
-  int16_t lines;       // article: line count
-  uint32_t offset;     // article: byte offset in the store
+  const char* title;            // the row's title, UTF-8
+  const char* file;             // article name, picture or PCX file
+  int16_t lines;                // article: line count
+  uint32_t offset;              // article: byte offset in the store
   int16_t x, y, width, height;  // PCX: place and size on the screen
-  int16_t view;        // fractal view 1-10
+  int16_t view;                 // fractal view 1-10
 };
 
 // Name of the article store.

@@ -1,4 +1,6 @@
 #include "platform/host/entry.h"
 #include "shell/shell.h"
 
-int main(int argc, char** argv) { return RunOnHost(argc, argv, "Kolibrimag 06", Kolibrimag); }
+int main(int argc, char** argv) {
+  return RunOnHost(argc, argv, "Kolibrimag 06", Kolibrimag);
+}

@@ -98,8 +98,8 @@ constexpr MenuColumn MenuTables[kMenuColumns] = {
             kEmpty, kEmpty, kEmpty, kEmpty, kEmpty}),
     Column({kFrame, Title(12, "Poénzóna", 13), kSeparator, Leader("Válogatott viccek 6."),
             Leader("Válogatott viccek 7."), Leader("Válogatott viccek 8."),
-            Leader("Válogatott viccek 9."), Leader("Válogatott viccek 10."), kEmpty, kEmpty,
-            kEmpty, kEmpty, kEmpty, kEmpty}),
+            Leader("Válogatott viccek 9."), Leader("Válogatott viccek 10."), kEmpty, kEmpty, kEmpty,
+            kEmpty, kEmpty, kEmpty}),
     Column({kFrame, Title(10, "Hang-szín-tér", 10), kSeparator,
             Text("Kolibrimag Korong v1.21 infó ./Km"), Leader("Lemezújdonságok"),
             Leader("Új PolyGram árkódok"), Leader("Műholdas adásfrekvenciák"),
@@ -133,7 +133,8 @@ constexpr uint16_t kRowColour = 245;
 void DrawColumn(int column, uint16_t x) {
   for (int i = 1; i <= kMenuRows; ++i) {
     TextColour = i == 2 ? kTitleColour : kRowColour;
-    DrawText(x, static_cast<uint16_t>(rowTop + rowPitch * (i - 1)), MenuTables[column - 1].rows[i - 1]);
+    DrawText(x, static_cast<uint16_t>(rowTop + rowPitch * (i - 1)),
+             MenuTables[column - 1].rows[i - 1]);
   }
 }
 
@@ -164,10 +165,18 @@ void DrawMenuColumns(uint16_t page) {
   DrawColumn(2 * page, rightX);
 }
 
-void DrawPrevArrow() { ShowPictureRect(198, 400, 123, 81, "tudhat.tad", 0); }
-void DrawNextArrow() { ShowPictureRect(320, 400, 123, 81, "tudhat.tad", 9963); }
-void BlankPrevArrow() { FillBox(198, 400, 320, 480, 0); }
-void BlankNextArrow() { FillBox(320, 400, 442, 480, 0); }
+void DrawPrevArrow() {
+  ShowPictureRect(198, 400, 123, 81, "tudhat.tad", 0);
+}
+void DrawNextArrow() {
+  ShowPictureRect(320, 400, 123, 81, "tudhat.tad", 9963);
+}
+void BlankPrevArrow() {
+  FillBox(198, 400, 320, 480, 0);
+}
+void BlankNextArrow() {
+  FillBox(320, 400, 442, 480, 0);
+}
 
 void ShowMenuPage() {
   HidePointer();

@@ -1,5 +1,6 @@
 #include "shell/shell.h"
 
+#include "fractal/gallery.h"
 #include "graphics/draw.h"
 #include "graphics/framebuffer.h"
 #include "graphics/mouse.h"
@@ -15,7 +16,6 @@
 #include "viewers/article.h"
 #include "viewers/pcx.h"
 #include "viewers/picture.h"
-#include "fractal/gallery.h"
 
 TimeOfDay StartTime;
 uint16_t QuitRequested = 0;
@@ -37,7 +37,9 @@ void PlayIntro() {
   WaitTicksOrClick(100);
 }
 
-void SetTextMode() { Int10h_SetMode(0x03); }
+void SetTextMode() {
+  Int10h_SetMode(0x03);
+}
 
 void ClosingWipe() {
   for (uint16_t i = 0; i <= 240; ++i) {

@@ -36,8 +36,8 @@ void ShowPicture(const char* fileName) {
   FileCloseChecked(PictureFile);
 }
 
-void ShowPictureRect(uint16_t x, uint16_t y, uint16_t width, uint16_t height,
-                     const char* fileName, uint32_t offset) {
+void ShowPictureRect(uint16_t x, uint16_t y, uint16_t width, uint16_t height, const char* fileName,
+                     uint32_t offset) {
   SelectPixelBank(x, y);
   DosFile file;
   FileOpenChecked(file, fileName);

@@ -13,7 +13,7 @@ extern DosFile PictureFile;
 
 void LoadPalette(const char* fileName, uint32_t offset);
 void ShowPicture(const char* fileName);
-void ShowPictureRect(uint16_t x, uint16_t y, uint16_t width, uint16_t height,
-                     const char* fileName, uint32_t offset);
+void ShowPictureRect(uint16_t x, uint16_t y, uint16_t width, uint16_t height, const char* fileName,
+                     uint32_t offset);
 // A menu row's picture screen: shown until a fresh left click, then the menu page again.
 void ViewPicture(const char* fileName);

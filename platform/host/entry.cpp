@@ -140,7 +140,8 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
       }
     }
     host = MakeSdlHost(options, &error);
-    if (!host) error = "cannot open a window (" + error + "); set KOLIBRI_HOST=headless to run without one";
+    if (!host)
+      error = "cannot open a window (" + error + "); set KOLIBRI_HOST=headless to run without one";
   }
   if (!host) return Fail(name, error);
 

@@ -39,11 +39,11 @@ bool ParseKey(const std::string& name, Event* e) {
   static const struct {
     const char* name;
     uint16_t key;
-  } kNamed[] = {{"Esc", kKeyEsc},         {"Enter", kKeyEnter}, {"Backspace", kKeyBackspace},
-                {"Tab", kKeyTab},         {"Up", kKeyUp},       {"Down", kKeyDown},
-                {"Left", kKeyLeft},       {"Right", kKeyRight}, {"Home", kKeyHome},
-                {"End", kKeyEnd},         {"PageUp", kKeyPageUp}, {"PageDown", kKeyPageDown},
-                {"Insert", kKeyInsert},   {"Delete", kKeyDelete}, {"Space", 0x3920}};
+  } kNamed[] = {{"Esc", kKeyEsc},       {"Enter", kKeyEnter},   {"Backspace", kKeyBackspace},
+                {"Tab", kKeyTab},       {"Up", kKeyUp},         {"Down", kKeyDown},
+                {"Left", kKeyLeft},     {"Right", kKeyRight},   {"Home", kKeyHome},
+                {"End", kKeyEnd},       {"PageUp", kKeyPageUp}, {"PageDown", kKeyPageDown},
+                {"Insert", kKeyInsert}, {"Delete", kKeyDelete}, {"Space", 0x3920}};
   if (name == "Ctrl-Break") {
     e->op = Op::Break;
     return true;

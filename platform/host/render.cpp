@@ -18,7 +18,9 @@ uint32_t DacColour(int index) {
 }
 
 // The VGA blinks characters every 32 frames and the cursor every 16, at 70 frames a second.
-bool BlinkOn(uint64_t micros, uint64_t frames) { return (micros * 70 / 1000000) % frames < frames / 2; }
+bool BlinkOn(uint64_t micros, uint64_t frames) {
+  return (micros * 70 / 1000000) % frames < frames / 2;
+}
 
 void RenderText(uint64_t micros, ScreenImage* image) {
   image->width = 640;

@@ -15,10 +15,12 @@ void RenderScreen(uint64_t micros, ScreenImage* image);
 // The 80 x 25 characters of a text screen as UTF-8 lines.
 std::string TextScreenAsUtf8();
 // A 6-bit DAC level as an 8-bit one.
-inline uint8_t DacLevel(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
+inline uint8_t DacLevel(uint8_t v) {
+  return static_cast<uint8_t>((v * 255 + 31) / 63);
+}
 // What the rendered screen depends on, to see cheaply whether it changed.
 struct ScreenSnapshot {
-  std::vector<uint8_t> state;  // display state, DAC and blink phases
+  std::vector<uint8_t> state;   // display state, DAC and blink phases
   std::vector<uint8_t> memory;  // the visible picture or text cells
 };
 bool SameScreen(const ScreenSnapshot& snapshot, uint64_t micros);

@@ -90,9 +90,7 @@ struct SdlHost final : Host {
   // and the clock never falls behind.
   uint64_t lag = 0, lastWall = 0, lastVirtual = 0;
 
-  uint64_t Wall() {
-    return (SDL_GetPerformanceCounter() - counterStart) * 1000000 / counterRate;
-  }
+  uint64_t Wall() { return (SDL_GetPerformanceCounter() - counterStart) * 1000000 / counterRate; }
 
   uint64_t Micros() override {
     uint64_t w = Wall();
@@ -232,7 +230,8 @@ struct SdlHost final : Host {
     Present(Micros());
     for (;;) {
       SDL_Event e;
-      if (!SDL_WaitEventTimeout(&e, static_cast<int>(NextBlinkChange(Micros()) - Micros()) / 1000 + 1)) {
+      if (!SDL_WaitEventTimeout(
+              &e, static_cast<int>(NextBlinkChange(Micros()) - Micros()) / 1000 + 1)) {
         Present(Micros());
         continue;
       }
@@ -415,29 +414,57 @@ struct SdlHost final : Host {
     }
     uint16_t key = 0;
     switch (k.sym) {
-      case SDLK_ESCAPE: key = kKeyEsc; break;
+      case SDLK_ESCAPE:
+        key = kKeyEsc;
+        break;
       case SDLK_RETURN:
-      case SDLK_KP_ENTER: key = kKeyEnter; break;
-      case SDLK_BACKSPACE: key = kKeyBackspace; break;
-      case SDLK_TAB: key = kKeyTab; break;
-      case SDLK_UP: key = kKeyUp; break;
-      case SDLK_DOWN: key = kKeyDown; break;
-      case SDLK_LEFT: key = kKeyLeft; break;
-      case SDLK_RIGHT: key = kKeyRight; break;
-      case SDLK_HOME: key = kKeyHome; break;
-      case SDLK_END: key = kKeyEnd; break;
-      case SDLK_PAGEUP: key = kKeyPageUp; break;
-      case SDLK_PAGEDOWN: key = kKeyPageDown; break;
-      case SDLK_INSERT: key = kKeyInsert; break;
-      case SDLK_DELETE: key = kKeyDelete; break;
+      case SDLK_KP_ENTER:
+        key = kKeyEnter;
+        break;
+      case SDLK_BACKSPACE:
+        key = kKeyBackspace;
+        break;
+      case SDLK_TAB:
+        key = kKeyTab;
+        break;
+      case SDLK_UP:
+        key = kKeyUp;
+        break;
+      case SDLK_DOWN:
+        key = kKeyDown;
+        break;
+      case SDLK_LEFT:
+        key = kKeyLeft;
+        break;
+      case SDLK_RIGHT:
+        key = kKeyRight;
+        break;
+      case SDLK_HOME:
+        key = kKeyHome;
+        break;
+      case SDLK_END:
+        key = kKeyEnd;
+        break;
+      case SDLK_PAGEUP:
+        key = kKeyPageUp;
+        break;
+      case SDLK_PAGEDOWN:
+        key = kKeyPageDown;
+        break;
+      case SDLK_INSERT:
+        key = kKeyInsert;
+        break;
+      case SDLK_DELETE:
+        key = kKeyDelete;
+        break;
       default:
         if (k.sym >= SDLK_F1 && k.sym <= SDLK_F12) {
           key = KeyF(k.sym - SDLK_F1 + 1);
         } else if (ctrl && !alt && k.sym >= SDLK_a && k.sym <= SDLK_z) {
           // Ctrl with a letter gives its control character.
           uint8_t c = static_cast<uint8_t>(k.sym - SDLK_a + 1);
-          key = static_cast<uint16_t>((KeyWordForCharacter(static_cast<uint8_t>('a' + c - 1)) &
-                                       0xFF00) | c);
+          key = static_cast<uint16_t>(
+              (KeyWordForCharacter(static_cast<uint8_t>('a' + c - 1)) & 0xFF00) | c);
         }
     }
     if (!key) return false;
@@ -459,15 +486,16 @@ std::unique_ptr<Host> MakeSdlHost(const SdlOptions& options, std::string* error)
   SDL_Rect usable{0, 0, 1280, 960};
   SDL_GetDisplayUsableBounds(0, &usable);
   int scale = std::max(1, std::min((usable.w - 32) / 640, (usable.h - 64) / 480));
-  host->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                  SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  host->window =
+      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       640 * scale, 480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!host->window) {
     *error = SDL_GetError();
     return nullptr;
   }
   SDL_SetWindowMinimumSize(host->window, 320, 240);
-  host->renderer = SDL_CreateRenderer(host->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  host->renderer =
+      SDL_CreateRenderer(host->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (!host->renderer) host->renderer = SDL_CreateRenderer(host->window, -1, 0);
   if (!host->renderer) {
     *error = SDL_GetError();

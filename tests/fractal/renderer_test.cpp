@@ -22,7 +22,9 @@ namespace {
 
 constexpr int kJulia = kFractalViews;  // view number of the Julia view
 
-const FractalView& View(int n) { return FractalViews[n - 1]; }
+const FractalView& View(int n) {
+  return FractalViews[n - 1];
+}
 
 // The kernel through the global scales and parameter, as the view's drawing sets them.
 uint8_t Depth(int n, uint16_t a, uint16_t b) {
@@ -120,8 +122,8 @@ LaneStep DoubleStep(bool julia, float zr, float zi, float cr, float ci) {
     return {tr, ti, double{tr} * tr + double{ti} * ti > 4.0, true};
   }
   const double x2 = static_cast<float>(x * x), y2 = static_cast<float>(y * y);
-  return {static_cast<float>((x2 - y2) + cr), static_cast<float>(2.0 * x * y + ci),
-          x2 + y2 >= 8.0, true};
+  return {static_cast<float>((x2 - y2) + cr), static_cast<float>(2.0 * x * y + ci), x2 + y2 >= 8.0,
+          true};
 }
 
 LaneStep FastStep(LaneSet set, bool julia, float zr, float zi, float cr, float ci) {
@@ -159,7 +161,8 @@ TEST(FractalLanes, StepsThatDoubleGetsWrongAreHandedBack) {
         << c.what;
     for (const auto& s : kLaneSets) {
       if (!LaneSetSupported(s.set)) continue;
-      EXPECT_FALSE(FastStep(s.set, c.julia, c.zr, c.zi, c.cr, c.ci).sure) << s.name << ": " << c.what;
+      EXPECT_FALSE(FastStep(s.set, c.julia, c.zr, c.zi, c.cr, c.ci).sure)
+          << s.name << ": " << c.what;
     }
   }
 }

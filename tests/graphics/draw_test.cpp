@@ -152,7 +152,7 @@ TEST_F(Drawing, TextTakesTheLowByteOfTheColourAndLeavesTheLastCharacter) {
 TEST_F(Drawing, GlyphAcrossABankBoundaryIsDrawnWhole) {
   TextColour = 1;
   CurrentChar = 0xDB;  // the full block
-  DrawChar(252, 95);  // rows 95-110 straddle bank 0's end at row 102
+  DrawChar(252, 95);   // rows 95-110 straddle bank 0's end at row 102
   Points p = Painted();
   int expected = 0;
   for (int r = 0; r < 16; ++r) expected += __builtin_popcount(Font8x16[0xDB * 16 + r]);

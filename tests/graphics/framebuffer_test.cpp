@@ -28,9 +28,9 @@ TEST_F(FrameBuffer, PixelsLandAtTheirLinearAddress) {
     uint16_t x, y;
     uint32_t address;
     uint8_t bank;
-  } kCases[] = {{255, 102, 0xFFFF, 0},       {256, 102, 0x10000, 1}, {639, 479, 307199, 4},
-                {640, 0, 640, 0},            {384, 409, 0x40000, 4}, {0, 480, 307200, 4},
-                {10, 492, 492 * 640 + 10, 4}};
+  } kCases[] = {
+      {255, 102, 0xFFFF, 0},  {256, 102, 0x10000, 1}, {639, 479, 307199, 4},       {640, 0, 640, 0},
+      {384, 409, 0x40000, 4}, {0, 480, 307200, 4},    {10, 492, 492 * 640 + 10, 4}};
   for (const auto& c : kCases) {
     PutPixel(c.x, c.y, 0x5A);
     EXPECT_EQ(CurrentBank, c.bank) << c.x << "," << c.y;

@@ -26,7 +26,7 @@ struct Pointer : ::testing::Test {
 
 TEST_F(Pointer, PictureSitsBelowRightOfTheHotSpot) {
   ShowPointer();
-  EXPECT_EQ(VideoMemory[0], Background(0));  // (0, 0) is never covered
+  EXPECT_EQ(VideoMemory[0], Background(0));   // (0, 0) is never covered
   EXPECT_EQ(VideoMemory[1 * 640 + 1], 0x00);  // the tip's outline at (1, 1)
   EXPECT_EQ(VideoMemory[2 * 640 + 2], 0xFF);
   EXPECT_EQ(VideoMemory[1 * 640 + 16], Background(1 * 640 + 16));

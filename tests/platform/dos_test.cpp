@@ -14,9 +14,15 @@ TEST(DosFiles, OpenErrorsCarryDosNumbers) {
   const struct {
     const char* name;
     uint16_t error;
-  } kCases[] = {{"present.dat", 0},        {"PRESENT.DAT", 0},       {"Present.Dat", 0},
-                {"missing.dat", 2},        {"", 2},                  {"sub/present.dat", 3},
-                {"c:present.dat", 3},      {"..\\present.dat", 3},   {"folder", 5},
+  } kCases[] = {{"present.dat", 0},
+                {"PRESENT.DAT", 0},
+                {"Present.Dat", 0},
+                {"missing.dat", 2},
+                {"", 2},
+                {"sub/present.dat", 3},
+                {"c:present.dat", 3},
+                {"..\\present.dat", 3},
+                {"folder", 5},
                 {".", 5}};
   for (const auto& c : kCases) {
     DosFile f;
@@ -84,8 +90,18 @@ TEST(CommandTail, WordsAreRunsAboveSpace) {
   const struct {
     const char* tail;
     int words;
-  } kCases[] = {{"", 0},       {"   ", 0},     {"a", 1},     {"  intro  ", 1}, {"a b", 2},
-                {"a\tb", 2},   {"a\x01" "b", 2}, {"x y z", 3}, {"\x7F", 1},      {"-", 1}};
+  } kCases[] = {{"", 0},
+                {"   ", 0},
+                {"a", 1},
+                {"  intro  ", 1},
+                {"a b", 2},
+                {"a\tb", 2},
+                {"a\x01"
+                 "b",
+                 2},
+                {"x y z", 3},
+                {"\x7F", 1},
+                {"-", 1}};
   for (const auto& c : kCases) {
     TestMachineOptions options;
     options.settings.commandTail = c.tail;

@@ -5,8 +5,9 @@
 
 namespace {
 
-constexpr char kToPage4[] = "wait 6000\nclick 380 440\nwait 300\nclick 380 440\nwait 300\n"
-                            "click 380 440\nwait 300\n";
+constexpr char kToPage4[] =
+    "wait 6000\nclick 380 440\nwait 300\nclick 380 440\nwait 300\n"
+    "click 380 440\nwait 300\n";
 constexpr char kQuit[] = "click 495 440\nwait 400\npress left\nwait 120\nrelease left\n";
 
 // The fractal column's row for view n (1-10): rows 5-14 of the left column. The press is seen
@@ -19,7 +20,8 @@ uint32_t PaletteColour(int index) {
   std::string pal = ReadText(IssueFile("fractal.pal"));
   uint32_t c = 0;
   for (int k = 0; k < 3; ++k) {
-    c = (c << 8) | static_cast<uint32_t>((static_cast<uint8_t>(pal[index * 3 + k]) * 255 + 31) / 63);
+    c = (c << 8) |
+        static_cast<uint32_t>((static_cast<uint8_t>(pal[index * 3 + k]) * 255 + 31) / 63);
   }
   return c;
 }
@@ -52,15 +54,15 @@ TEST(FractalGallery, KeyDuringTheDrawingStopsItAndTheMenuReturnsAfterTheBeep) {
   Scenario s;
   s.name = "fractal-key-during";
   s.args = {"x"};
-  s.script = std::string(kToPage4) + "move 100 248\npress left\nwait 25\nkey x\nwait 30\nrelease left\n" +
-             "wait 10\nshot stopped.png\n" +
-             "wait 1000\nshot menu.png\n" + kQuit;
+  s.script = std::string(kToPage4) +
+             "move 100 248\npress left\nwait 25\nkey x\nwait 30\nrelease left\n" +
+             "wait 10\nshot stopped.png\n" + "wait 1000\nshot menu.png\n" + kQuit;
   RunResult run = RunScenario(s);
   ASSERT_EQ(run.exitCode, 0);
   Dump d = LoadDump(run.directory + "/stopped.png");
   ASSERT_TRUE(d.ok);
-  EXPECT_NE(d.At(0, 0), 0u);      // the first rows were drawn
-  EXPECT_EQ(d.At(0, 479), 0u);    // the last ones were not
+  EXPECT_NE(d.At(0, 0), 0u);    // the first rows were drawn
+  EXPECT_EQ(d.At(0, 479), 0u);  // the last ones were not
   EXPECT_EQ(d.At(639, 479), 0u);
   int beep = run.Find("tone 3000");
   ASSERT_GE(beep, 0);
@@ -82,7 +84,8 @@ TEST(FractalGallery, ViewOneLeavesTheRestOfTheScreenAtColourZero) {
   Dump d = LoadDump(run.directory + "/view1.png");
   ASSERT_TRUE(d.ok);
   uint32_t field = PaletteColour(0);
-  for (auto [x, y] : {std::pair{0, 0}, {159, 240}, {480, 240}, {320, 119}, {320, 360}, {639, 479}}) {
+  for (auto [x, y] :
+       {std::pair{0, 0}, {159, 240}, {480, 240}, {320, 119}, {320, 360}, {639, 479}}) {
     EXPECT_EQ(d.At(x, y), field) << x << "," << y;
   }
   EXPECT_EQ(d.At(160, 120), PaletteColour(2));

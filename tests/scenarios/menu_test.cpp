@@ -29,10 +29,10 @@ bool NextArrowShown(const Dump& d) {
 }
 
 TEST(MenuScreen, PagingShowsTheArrowsOfEachPage) {
-  RunResult run = RunScenario(Menu("menu-pages", std::string("shot p1.png\n") + kNext + "shot p2.png\n" +
-                                               kNext + "shot p3.png\n" + kNext + "shot p4.png\n" +
-                                               kPrevious + kPrevious + kPrevious +
-                                               "shot p1-again.png\n" + kQuit));
+  RunResult run = RunScenario(
+      Menu("menu-pages", std::string("shot p1.png\n") + kNext + "shot p2.png\n" + kNext +
+                             "shot p3.png\n" + kNext + "shot p4.png\n" + kPrevious + kPrevious +
+                             kPrevious + "shot p1-again.png\n" + kQuit));
   ASSERT_EQ(run.exitCode, 0);
   const struct {
     const char* shot;
@@ -55,8 +55,8 @@ TEST(MenuScreen, PagingShowsTheArrowsOfEachPage) {
 
 TEST(MenuScreen, ClockScreenComesBackToTheSamePage) {
   RunResult run = RunScenario(Menu("menu-clock", std::string(kNext) + "click 600 440\nwait 2000\n" +
-                                               "shot clock.png\nclick 300 300\nwait 500\n" +
-                                               "shot back.png\n" + kQuit));
+                                                     "shot clock.png\nclick 300 300\nwait 500\n" +
+                                                     "shot back.png\n" + kQuit));
   ASSERT_EQ(run.exitCode, 0);
   Dump back = LoadDump(run.directory + "/back.png");
   EXPECT_TRUE(PreviousArrowShown(back));
@@ -67,8 +67,8 @@ TEST(MenuScreen, ClockScreenComesBackToTheSamePage) {
 }
 
 Dump ClockAt(const std::string& name, const std::string& clock, int readAfterMs) {
-  Scenario s = Menu(name, "click 600 440\nwait " + std::to_string(readAfterMs) +
-                              "\nshot clock.png\n");
+  Scenario s =
+      Menu(name, "click 600 440\nwait " + std::to_string(readAfterMs) + "\nshot clock.png\n");
   s.env = {{"KOLIBRI_CLOCK", clock}};
   s.timeLimit = 30;
   RunResult run = RunScenario(s);
@@ -101,9 +101,10 @@ TEST(ClockScreen, TimeWithoutLeadingZeroOnTheHour) {
 }
 
 TEST(Shutdown, ExitButtonEndsAfterTheClosingPictureAndEmptiesTheKeyboard) {
-  RunResult run = RunScenario(Menu("shutdown", "type abc\nwait 100\nclick 495 440\nwait 1000\n"
-                                         "shot closing.png\npress left\nwait 120\nrelease left\n"
-                                         "wait 130\nshot wipe.png\n"));
+  RunResult run = RunScenario(Menu("shutdown",
+                                   "type abc\nwait 100\nclick 495 440\nwait 1000\n"
+                                   "shot closing.png\npress left\nwait 120\nrelease left\n"
+                                   "wait 130\nshot wipe.png\n"));
   EXPECT_EQ(run.exitCode, 0);
   int closing = run.Find("open ejjel.mek ok");
   int text = run.Find("mode 3", closing);
@@ -121,7 +122,8 @@ TEST(Shutdown, ExitButtonEndsAfterTheClosingPictureAndEmptiesTheKeyboard) {
   EXPECT_EQ(wipe.At(639, 479), 0u);
   EXPECT_EQ(wipe.At(20, 240), 0u);
   int kept = 0;
-  for (int x = 300; x < 340; ++x) kept += wipe.At(x, 240) == MekColour(IssueFile("ejjel.mek"), x, 240);
+  for (int x = 300; x < 340; ++x)
+    kept += wipe.At(x, 240) == MekColour(IssueFile("ejjel.mek"), x, 240);
   EXPECT_EQ(kept, 40);
   // The end: text mode, a blank screen.
   std::string endText = ReadText(run.directory + "/end.txt");
@@ -133,9 +135,11 @@ std::string Recorder(const std::string& log) {
 }
 
 TEST(Companions, RightTopStripStartsTheDemoWithTailAAfterTheRelease) {
-  Scenario s = Menu("companion-demo", "move 400 40\npress left\nwait 700\nrelease left\n"
-                                      "wait 500\nmove 100 40\npress left\nwait 300\nrelease left\n"
-                                      "wait 500\n" + std::string(kQuit));
+  Scenario s = Menu("companion-demo",
+                    "move 400 40\npress left\nwait 700\nrelease left\n"
+                    "wait 500\nmove 100 40\npress left\nwait 300\nrelease left\n"
+                    "wait 500\n" +
+                        std::string(kQuit));
   s.files = {{"durudare.v6", Recorder("args.log")}};
   RunResult run = RunScenario(s);
   ASSERT_EQ(run.exitCode, 0);
@@ -148,7 +152,8 @@ TEST(Companions, RightTopStripStartsTheDemoWithTailAAfterTheRelease) {
 TEST(Companions, MissingPlayerBringsBackTheSamePageAndThePointerAt310x240) {
   Scenario s = Menu("companion-missing", std::string(kNext) +
                                              "move 100 300\nwait 200\nclick 50 440\nwait 800\n"
-                                             "shot back.png\n" + kQuit);
+                                             "shot back.png\n" +
+                                             kQuit);
   s.remove = {"krg.prg"};
   RunResult run = RunScenario(s);
   ASSERT_EQ(run.exitCode, 0);

@@ -36,7 +36,9 @@ int RunResult::Find(const std::string& prefix, int from) const {
   return -1;
 }
 
-std::string IssueFile(const std::string& name) { return std::string(KOLIBRI_ISSUE_DIR) + "/" + name; }
+std::string IssueFile(const std::string& name) {
+  return std::string(KOLIBRI_ISSUE_DIR) + "/" + name;
+}
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -57,7 +59,8 @@ RunResult RunScenario(const Scenario& scenario) {
     fs::path path = fs::path(run.directory) / name;
     std::ofstream(path, std::ios::binary) << bytes;
     // A script fixture is a program the shell may start.
-    if (bytes.rfind("#!", 0) == 0) fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+    if (bytes.rfind("#!", 0) == 0)
+      fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
   }
   std::string scriptPath = run.directory + "/script.txt";
   std::ofstream(scriptPath) << scenario.script;

@@ -21,8 +21,8 @@ struct Scenario {
   std::string program = "kolibrimag";
   std::vector<std::string> args;
   std::string script;
-  std::map<std::string, std::string> env;  // extra KOLIBRI_... settings
-  std::vector<std::string> remove;         // data files to delete from the copy
+  std::map<std::string, std::string> env;    // extra KOLIBRI_... settings
+  std::vector<std::string> remove;           // data files to delete from the copy
   std::map<std::string, std::string> files;  // files to write into the copy
   double timeLimit = 120;
   std::string name;  // names the run directory under the shots folder when set

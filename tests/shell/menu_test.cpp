@@ -33,8 +33,8 @@ TEST(MenuTables, RowsAreAsTheMagazinePrintsThem) {
   EXPECT_EQ(RowText(6, 14), ".....");
   EXPECT_EQ(RowText(2, 2), std::string(12, ' ') + "Alkatg\x82p" + std::string(13, ' '));
   // Rows with a credit fill all 33 characters; picture rows end in "[Gfx]".
-  for (auto [column, row] : {std::pair{1, 4}, {1, 11}, {2, 4}, {3, 8}, {4, 5}, {4, 8}, {4, 9},
-                             {5, 6}, {6, 5}, {7, 4}}) {
+  for (auto [column, row] :
+       {std::pair{1, 4}, {1, 11}, {2, 4}, {3, 8}, {4, 5}, {4, 8}, {4, 9}, {5, 6}, {6, 5}, {7, 4}}) {
     EXPECT_EQ(RowText(column, row).size(), 33u) << column << "/" << row;
   }
   for (int row = 6; row <= 13; ++row) EXPECT_EQ(RowText(6, row).substr(28), "[Gfx]");
@@ -73,12 +73,12 @@ TEST_F(Hits, RowsAndTheGapsBetweenThem) {
     int page, x, y;
     uint8_t code;
   } kCases[] = {
-      {1, 100, 97, 1},   {1, 100, 115, 1},  {1, 100, 116, 0},  {1, 100, 117, 2},
-      {1, 100, 135, 2},  {1, 100, 136, 0},  {1, 100, 137, 3},  {1, 100, 157, 4},
-      {1, 100, 175, 4},  {1, 25, 160, 4},   {1, 287, 160, 4},  {1, 24, 160, 0},
-      {1, 288, 160, 0},  {1, 345, 160, 18}, {1, 607, 160, 18}, {1, 608, 160, 0},
-      {1, 344, 160, 0},  {1, 300, 160, 0},  {1, 100, 96, 0},   {1, 100, 375, 14},
-      {1, 100, 376, 0},  {1, 100, 377, 0},  {1, 400, 137, 17}, {2, 100, 157, 32},
+      {1, 100, 97, 1},   {1, 100, 115, 1},  {1, 100, 116, 0},   {1, 100, 117, 2},
+      {1, 100, 135, 2},  {1, 100, 136, 0},  {1, 100, 137, 3},   {1, 100, 157, 4},
+      {1, 100, 175, 4},  {1, 25, 160, 4},   {1, 287, 160, 4},   {1, 24, 160, 0},
+      {1, 288, 160, 0},  {1, 345, 160, 18}, {1, 607, 160, 18},  {1, 608, 160, 0},
+      {1, 344, 160, 0},  {1, 300, 160, 0},  {1, 100, 96, 0},    {1, 100, 375, 14},
+      {1, 100, 376, 0},  {1, 100, 377, 0},  {1, 400, 137, 17},  {2, 100, 157, 32},
       {3, 400, 357, 84}, {4, 100, 375, 98}, {4, 400, 117, 100}, {4, 607, 375, 112},
   };
   for (const auto& c : kCases) {
@@ -92,8 +92,8 @@ TEST_F(Hits, ExitButtonSetsTheFlagOnlyInsideItsEdges) {
   const struct {
     int x, y;
     bool quits;
-  } kCases[] = {{461, 408, true}, {529, 475, true}, {460, 440, false}, {530, 440, false},
-                {495, 407, false}};
+  } kCases[] = {
+      {461, 408, true}, {529, 475, true}, {460, 440, false}, {530, 440, false}, {495, 407, false}};
   for (const auto& c : kCases) {
     QuitRequested = 0;
     EXPECT_EQ(At(c.x, c.y), 0);

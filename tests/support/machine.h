@@ -7,7 +7,7 @@
 #include "platform/machine.h"
 
 struct TestMachineOptions {
-  std::string script;       // headless input script
+  std::string script;        // headless input script
   MachineSettings settings;  // VESA, mouse, clock, command tail
   std::string directory;     // current directory for the test (created, emptied)
 };

@@ -20,5 +20,9 @@ int Fail(const std::string& message);  // prints "kmtool: message", returns 1
 bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 // 8-bit and 6-bit palette levels.
-inline uint8_t ToSixBits(uint8_t v) { return static_cast<uint8_t>((v * 63 + 127) / 255); }
-inline uint8_t ToEightBits(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
+inline uint8_t ToSixBits(uint8_t v) {
+  return static_cast<uint8_t>((v * 63 + 127) / 255);
+}
+inline uint8_t ToEightBits(uint8_t v) {
+  return static_cast<uint8_t>((v * 255 + 31) / 63);
+}

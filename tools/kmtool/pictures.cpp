@@ -15,12 +15,10 @@ struct Sprite {
   const char* role;
   uint32_t offset, width, height;
 };
-constexpr Sprite kSprites[6] = {{"previous-page arrow", 0, 123, 81},
-                                {"next-page arrow", 9963, 123, 81},
-                                {"intro piece 1", 19926, 184, 163},
-                                {"intro piece 2", 49918, 252, 235},
-                                {"intro piece 3", 109138, 235, 235},
-                                {"intro piece 4", 164363, 438, 59}};
+constexpr Sprite kSprites[6] = {
+    {"previous-page arrow", 0, 123, 81}, {"next-page arrow", 9963, 123, 81},
+    {"intro piece 1", 19926, 184, 163},  {"intro piece 2", 49918, 252, 235},
+    {"intro piece 3", 109138, 235, 235}, {"intro piece 4", 164363, 438, 59}};
 constexpr uint32_t kSpriteFileSize = 190205;
 
 bool LoadIndexed(const std::string& path, pngio::Image* image, std::string* error) {
@@ -126,7 +124,8 @@ int RunSpritesToPng(const std::vector<std::string>& args) {
     image.width = s.width;
     image.height = s.height;
     image.palette = palette;
-    image.pixels.assign(sprites.begin() + s.offset, sprites.begin() + s.offset + s.width * s.height);
+    image.pixels.assign(sprites.begin() + s.offset,
+                        sprites.begin() + s.offset + s.width * s.height);
     std::string path = args[2] + "/sprite" + std::to_string(i + 1) + ".png";
     error = pngio::WriteIndexedPng(path, image);
     if (!error.empty()) return Fail(error);
