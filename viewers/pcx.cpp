@@ -17,7 +17,7 @@ struct PcxStream {
   uint32_t held = 0, next = 0;
 };
 
-// Takes the next byte, refilling the buffer once every byte in it is used; false at the end of
+// Takes the next byte, refilling the buffer once every byte in it is taken; false at the end of
 // the file.
 bool NextByte(PcxStream& s, uint8_t* b) {
   if (s.next >= s.held) {
@@ -37,12 +37,13 @@ void DrawPcx(const char* fileName, int16_t x, int16_t y, int16_t width, int16_t 
   FileOpenChecked(s.file, fileName);
   uint32_t size = FileSizeChecked(s.file);
   // A file shorter than the palette puts the position past its end: the read then fails (100).
-  FileSeekChecked(s.file, size - sizeof PaletteBuffer);
+  FileSeekChecked(s.file, size - uint32_t{sizeof PaletteBuffer});
   FileReadExact(s.file, PaletteBuffer, sizeof PaletteBuffer);
   for (auto& v : PaletteBuffer) v = static_cast<uint8_t>(v >> 2);
   SetPaletteOnRetrace();
 
   FileSeekChecked(s.file, kPcxHeaderBytes);
+  s.held = FileReadChecked(s.file, s.buffer, kPcxReadBufferBytes);
   int16_t column = 0, row = 0;
   // A file that ends early leaves the rest of the picture as it was.
   while (row < height) {

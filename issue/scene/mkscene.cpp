@@ -26,9 +26,15 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-float Clamp01(float v) { return Clamp(v, 0, 1); }
-float Mix(float a, float b, float t) { return a + (b - a) * t; }
+float Clamp(float v, float lo, float hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+float Clamp01(float v) {
+  return Clamp(v, 0, 1);
+}
+float Mix(float a, float b, float t) {
+  return a + (b - a) * t;
+}
 float Smooth(float e0, float e1, float v) {
   float t = Clamp01((v - e0) / (e1 - e0));
   return t * t * (3 - 2 * t);
@@ -37,11 +43,21 @@ float Smooth(float e0, float e1, float v) {
 struct V2 {
   float x = 0, y = 0;
 };
-V2 operator+(V2 a, V2 b) { return {a.x + b.x, a.y + b.y}; }
-V2 operator-(V2 a, V2 b) { return {a.x - b.x, a.y - b.y}; }
-V2 operator*(V2 a, float s) { return {a.x * s, a.y * s}; }
-float Dot(V2 a, V2 b) { return a.x * b.x + a.y * b.y; }
-float Length(V2 a) { return std::sqrt(Dot(a, a)); }
+V2 operator+(V2 a, V2 b) {
+  return {a.x + b.x, a.y + b.y};
+}
+V2 operator-(V2 a, V2 b) {
+  return {a.x - b.x, a.y - b.y};
+}
+V2 operator*(V2 a, float s) {
+  return {a.x * s, a.y * s};
+}
+float Dot(V2 a, V2 b) {
+  return a.x * b.x + a.y * b.y;
+}
+float Length(V2 a) {
+  return std::sqrt(Dot(a, a));
+}
 V2 Rotate(V2 p, float angle) {
   float c = std::cos(angle), s = std::sin(angle);
   return {p.x * c - p.y * s, p.x * s + p.y * c};
@@ -50,23 +66,41 @@ V2 Rotate(V2 p, float angle) {
 struct V3 {
   float x = 0, y = 0, z = 0;
 };
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 operator+(V3 a, V3 b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V3 operator-(V3 a, V3 b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 operator*(V3 a, float s) {
+  return {a.x * s, a.y * s, a.z * s};
+}
+float Dot(V3 a, V3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 V3 Normalise(V3 a) {
   float l = std::sqrt(Dot(a, a));
   return l > 0 ? a * (1 / l) : V3{0, 0, 1};
 }
-V3 Reflect(V3 d, V3 n) { return d - n * (2 * Dot(d, n)); }
+V3 Reflect(V3 d, V3 n) {
+  return d - n * (2 * Dot(d, n));
+}
 
 struct Rgb {
   float r = 0, g = 0, b = 0;
 };
-Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
-Rgb operator-(Rgb a, Rgb b) { return {a.r - b.r, a.g - b.g, a.b - b.b}; }
-Rgb operator*(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
-Rgb Mix(Rgb a, Rgb b, float t) { return a + (b - a) * t; }
+Rgb operator+(Rgb a, Rgb b) {
+  return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
+Rgb operator-(Rgb a, Rgb b) {
+  return {a.r - b.r, a.g - b.g, a.b - b.b};
+}
+Rgb operator*(Rgb a, float s) {
+  return {a.r * s, a.g * s, a.b * s};
+}
+Rgb Mix(Rgb a, Rgb b, float t) {
+  return a + (b - a) * t;
+}
 Rgb Hex(uint32_t v) {
   return {((v >> 16) & 255) / 255.f, ((v >> 8) & 255) / 255.f, (v & 255) / 255.f};
 }
@@ -101,7 +135,9 @@ uint32_t Hash(uint32_t x) {
 uint32_t Hash(int x, int y, uint32_t seed) {
   return Hash(static_cast<uint32_t>(x) * 0x9E3779B1u ^ Hash(static_cast<uint32_t>(y) + seed));
 }
-float Random01(int x, int y, uint32_t seed) { return (Hash(x, y, seed) >> 8) / 16777216.f; }
+float Random01(int x, int y, uint32_t seed) {
+  return (Hash(x, y, seed) >> 8) / 16777216.f;
+}
 
 // A small deterministic generator for scattering things.
 struct Dice {
@@ -210,8 +246,9 @@ float PolygonDistance(V2 p, const std::vector<V2>& v) {
 }
 
 // Coverage of a pixel by a shape whose signed distance (in pixels) is d.
-float Cover(float d) { return Clamp01(0.5f - d); }
-
+float Cover(float d) {
+  return Clamp01(0.5f - d);
+}
 
 // A point on a Catmull-Rom curve through `p`, t from 0 to 1 over the whole curve.
 V2 CurvePoint(const std::vector<V2>& p, float t) {
@@ -234,8 +271,8 @@ Path SamplePath(const std::vector<V2>& controls, int steps) {
   Path path;
   for (int i = 0; i <= steps; ++i) {
     V2 q = CurvePoint(controls, static_cast<float>(i) / steps);
-    path.length.push_back(path.points.empty() ? 0 : path.length.back() +
-                                                        Length(q - path.points.back()));
+    path.length.push_back(
+        path.points.empty() ? 0 : path.length.back() + Length(q - path.points.back()));
     path.points.push_back(q);
   }
   return path;
@@ -309,8 +346,7 @@ void PaintAll(Canvas& cv, F paint) {
 // A soft round glow added to the canvas.
 void Glow(Canvas& cv, V2 c, float radius, Rgb colour, float power = 2) {
   Paint(cv, static_cast<int>(c.x - radius), static_cast<int>(c.y - radius),
-        static_cast<int>(c.x + radius), static_cast<int>(c.y + radius),
-        [&](int x, int y, Rgb& p) {
+        static_cast<int>(c.x + radius), static_cast<int>(c.y + radius), [&](int x, int y, Rgb& p) {
           float d = Length(V2{x + 0.5f, y + 0.5f} - c) / radius;
           if (d < 1) p = p + colour * std::pow(1 - d, power);
         });
@@ -434,8 +470,7 @@ float StrokesDistance(const std::vector<Segment>& strokes, V2 p) {
 }
 
 // Bounds of strokes, grown by `margin`.
-void StrokeBounds(const std::vector<Segment>& s, float margin, int* x0, int* y0, int* x1,
-                  int* y1) {
+void StrokeBounds(const std::vector<Segment>& s, float margin, int* x0, int* y0, int* x1, int* y1) {
   float lx = 1e9f, ly = 1e9f, hx = -1e9f, hy = -1e9f;
   for (const auto& g : s) {
     lx = std::min({lx, g.a.x, g.b.x}), hx = std::max({hx, g.a.x, g.b.x});
@@ -451,9 +486,10 @@ template <typename F>
 void Letters(Canvas& cv, const std::vector<Segment>& strokes, float half, float bevel,
              float outline, Rgb edge, V2 shadowOffset, float shadowAlpha, F shade) {
   int x0, y0, x1, y1;
-  StrokeBounds(strokes, half + outline + bevel + std::max(std::fabs(shadowOffset.x),
-                                                            std::fabs(shadowOffset.y)) + 3,
-               &x0, &y0, &x1, &y1);
+  StrokeBounds(
+      strokes,
+      half + outline + bevel + std::max(std::fabs(shadowOffset.x), std::fabs(shadowOffset.y)) + 3,
+      &x0, &y0, &x1, &y1);
   Paint(cv, x0, y0, x1, y1, [&](int x, int y, Rgb& p) {
     V2 q{x + 0.5f, y + 0.5f};
     float ds = StrokesDistance(strokes, q - shadowOffset) - half - outline;
@@ -560,7 +596,7 @@ void DrawTotalAggressive(Canvas& cv) {
   auto chrome = [&](V2 q, V3 n, float depth, float top, float height) {
     V3 r = Reflect(V3{0, 0, -1}, n);
     float t = (q.y - top) / height + r.y * 0.55f;
-    static const Stop metal[] = {{0, 0x2040A0}, {0.25f, 0x80B8FF}, {0.47f, 0xF4F8FF},
+    static const Stop metal[] = {{0, 0x2040A0},    {0.25f, 0x80B8FF}, {0.47f, 0xF4F8FF},
                                  {0.5f, 0x302018}, {0.62f, 0x805028}, {0.85f, 0xF0C060},
                                  {1, 0xFFF0C0}};
     Rgb c = Ramp(metal, t);
@@ -572,19 +608,17 @@ void DrawTotalAggressive(Canvas& cv) {
   Letters(cv, total, 7.5f, 6.5f, 2.5f, Hex(0x100408), {4, 5}, 0.7f,
           [&](V2 q, V3 n, float depth) { return chrome(q, n, depth, 28, 70); });
   auto aggressive = CentredText("AGGRESSIVE", w / 2.f, 116, 4.6f, 1.9f, 0.18f);
-  Letters(cv, aggressive, 3.2f, 3, 1.5f, Hex(0x100408), {3, 3}, 0.7f,
-          [&](V2 q, V3 n, float depth) {
-            V3 r = Reflect(V3{0, 0, -1}, n);
-            float t = (q.y - 118) / 38 + r.y * 0.5f;
-            static const Stop fire[] = {{0, 0xFFF8D0}, {0.4f, 0xFFB030}, {0.55f, 0xB01010},
-                                        {0.8f, 0xFF6020}, {1, 0xFFE080}};
-            return Ramp(fire, t) * (0.8f + 0.2f * depth);
-          });
+  Letters(cv, aggressive, 3.2f, 3, 1.5f, Hex(0x100408), {3, 3}, 0.7f, [&](V2 q, V3 n, float depth) {
+    V3 r = Reflect(V3{0, 0, -1}, n);
+    float t = (q.y - 118) / 38 + r.y * 0.5f;
+    static const Stop fire[] = {
+        {0, 0xFFF8D0}, {0.4f, 0xFFB030}, {0.55f, 0xB01010}, {0.8f, 0xFF6020}, {1, 0xFFE080}};
+    return Ramp(fire, t) * (0.8f + 0.2f * depth);
+  });
   Sparkle(cv, {92, 42}, 26, Hex(0xC0E0FF));
   Sparkle(cv, {258, 125}, 18, Hex(0xFFE0A0));
   Sparkle(cv, {183, 108}, 12, Hex(0xFFFFFF));
 }
-
 
 // Clouds of gas in space: two colours of noise over a dark field.
 Rgb Nebula(float x, float y, uint32_t seed, Rgb a, Rgb b) {
@@ -624,8 +658,7 @@ void DrawEyeUniverse(Canvas& cv) {
     V2 base{x, top(x)};
     V2 dir = Rotate(V2{0, -1}, u * 1.1f);
     float len = 70 + 40 * (1 - u * u);
-    std::vector<V2> ctl = {base, base + dir * (len * 0.5f),
-                           base + Rotate(dir, u * 0.6f) * len};
+    std::vector<V2> ctl = {base, base + dir * (len * 0.5f), base + Rotate(dir, u * 0.6f) * len};
     for (int k = 0; k < 60; ++k) {
       float t = k / 59.f;
       V2 q = CurvePoint(ctl, t);
@@ -728,8 +761,11 @@ struct Relief {
   int width, height;
   std::vector<float> h;
   std::vector<uint8_t> material;
-  Relief(int w, int ht) : width(w), height(ht), h(static_cast<size_t>(w) * ht, 0),
-                          material(static_cast<size_t>(w) * ht, 0) {}
+  Relief(int w, int ht)
+      : width(w),
+        height(ht),
+        h(static_cast<size_t>(w) * ht, 0),
+        material(static_cast<size_t>(w) * ht, 0) {}
   float& H(int x, int y) { return h[static_cast<size_t>(y) * width + x]; }
   float At(int x, int y) const {
     x = std::clamp(x, 0, width - 1), y = std::clamp(y, 0, height - 1);
@@ -758,7 +794,8 @@ void DrawMetal(Canvas& cv) {
         // Tread plate: raised lozenges, alternating their slant cell by cell.
         m = kTread;
         const float cell = 16;
-        int cx = static_cast<int>(std::floor(q.x / cell)), cy = static_cast<int>(std::floor(q.y / cell));
+        int cx = static_cast<int>(std::floor(q.x / cell)),
+            cy = static_cast<int>(std::floor(q.y / cell));
         V2 c{(cx + 0.5f) * cell, (cy + 0.5f) * cell};
         V2 d = Rotate(q - c, ((cx + cy) % 2 == 0 ? 1 : -1) * kPi / 4);
         float e = std::sqrt(d.x * d.x / 36 + d.y * d.y / 2.2f);
@@ -877,7 +914,8 @@ void DrawEvilDice(Canvas& cv) {
     V2 q{x + 0.5f, y + 0.5f};
     float d = Length(q - moon) - 56;
     float spots = Smooth(0.15f, 0.45f, Voronoi(q.x / 14, q.y / 14, 74).f1);
-    Rgb c = Mix(Hex(0xD8C890), Hex(0xFFF4C8), spots) * (0.85f + 0.15f * Fbm(q.x / 20, q.y / 20, 75, 3));
+    Rgb c =
+        Mix(Hex(0xD8C890), Hex(0xFFF4C8), spots) * (0.85f + 0.15f * Fbm(q.x / 20, q.y / 20, 75, 3));
     p = Mix(p, c, Cover(d));
   });
   auto bat = [&](V2 c, float s) {
@@ -908,13 +946,17 @@ void DrawEvilDice(Canvas& cv) {
   Paint(cv, 500, 90, 630, 200, [&](int x, int y, Rgb& p) {
     V2 q{x + 0.5f, y + 0.5f};
     bool wall = q.x > 520 && q.x < 610 && q.y > 150;
-    bool tower = (std::fabs(q.x - 530) < 10 && q.y > 120) || (std::fabs(q.x - 600) < 10 && q.y > 112) ||
+    bool tower = (std::fabs(q.x - 530) < 10 && q.y > 120) ||
+                 (std::fabs(q.x - 600) < 10 && q.y > 112) ||
                  (std::fabs(q.x - 565) < 13 && q.y > 100);
-    bool battlements = (q.y > 145 && q.y < 150 && std::fmod(q.x, 8.f) < 4 && q.x > 520 && q.x < 610);
+    bool battlements =
+        (q.y > 145 && q.y < 150 && std::fmod(q.x, 8.f) < 4 && q.x > 520 && q.x < 610);
     float roofs = 1e9f;
-    for (auto [cx, top, half] : {std::tuple{530.f, 98.f, 12.f}, {600.f, 90.f, 12.f}, {565.f, 74.f, 15.f}}) {
+    for (auto [cx, top, half] :
+         {std::tuple{530.f, 98.f, 12.f}, {600.f, 90.f, 12.f}, {565.f, 74.f, 15.f}}) {
       float base = top + 2.2f * half;
-      if (q.y < base && q.y > top) roofs = std::min(roofs, std::fabs(q.x - cx) - (q.y - top) / 2.2f);
+      if (q.y < base && q.y > top)
+        roofs = std::min(roofs, std::fabs(q.x - cx) - (q.y - top) / 2.2f);
     }
     if (wall || tower || battlements || roofs < 0) p = Hex(0x12081C);
     bool window = (std::fabs(q.x - 565) < 2.5f && q.y > 112 && q.y < 122) ||
@@ -927,49 +969,63 @@ void DrawEvilDice(Canvas& cv) {
   Paint(cv, 180, 215, 460, 256, [&](int x, int y, Rgb& p) {
     V2 d{(x + 0.5f - 312) / 130, (y + 0.5f - 238) / 16};
     float r = Length(d);
-    p = p + Hex(0x40FF90) * (0.8f * std::exp(-std::pow((r - 1) * 9, 2)) + 0.2f * std::exp(-r * r * 2));
+    p = p +
+        Hex(0x40FF90) * (0.8f * std::exp(-std::pow((r - 1) * 9, 2)) + 0.2f * std::exp(-r * r * 2));
   });
 
   // Legs and shoes first, the body over them.
   const Rgb shoe = Hex(0x602030);
-  for (auto [hip, foot] : {std::pair{V2{262, 226}, V2{254, 242}}, std::pair{V2{336, 224}, V2{346, 240}}}) {
-    Inked(cv, static_cast<int>(foot.x) - 30, static_cast<int>(hip.y) - 4, static_cast<int>(foot.x) + 30, h - 1,
-          2.5f, [&](V2 q) { return SegmentDistance(q, hip, foot) - 4; },
-          [&](V2) { return Hex(0x2A1040); });
-    Inked(cv, static_cast<int>(foot.x) - 30, static_cast<int>(foot.y) - 14, static_cast<int>(foot.x) + 30,
-          static_cast<int>(foot.y) + 14, 2.5f,
-          [&](V2 q) { return EllipseDistance(q, foot + V2{6, 2}, 15, 7); },
-          [&](V2 q) { return Mix(shoe * 1.6f, shoe, Clamp01((q.y - foot.y + 6) / 12)); });
+  for (auto [hip, foot] :
+       {std::pair{V2{262, 226}, V2{254, 242}}, std::pair{V2{336, 224}, V2{346, 240}}}) {
+    Inked(
+        cv, static_cast<int>(foot.x) - 30, static_cast<int>(hip.y) - 4,
+        static_cast<int>(foot.x) + 30, h - 1, 2.5f,
+        [&](V2 q) { return SegmentDistance(q, hip, foot) - 4; }, [&](V2) { return Hex(0x2A1040); });
+    Inked(
+        cv, static_cast<int>(foot.x) - 30, static_cast<int>(foot.y) - 14,
+        static_cast<int>(foot.x) + 30, static_cast<int>(foot.y) + 14, 2.5f,
+        [&](V2 q) {
+          return EllipseDistance(q, foot + V2{6, 2}, 15, 7);
+        },
+        [&](V2 q) { return Mix(shoe * 1.6f, shoe, Clamp01((q.y - foot.y + 6) / 12)); });
   }
   // The die: front, top and side faces, rounded and inked.
   const std::vector<V2> front = {{232, 108}, {350, 108}, {350, 228}, {232, 228}};
   const std::vector<V2> topFace = {{232, 108}, {350, 108}, {392, 78}, {274, 78}};
   const std::vector<V2> side = {{350, 108}, {392, 78}, {392, 196}, {350, 228}};
-  const std::vector<V2> outline = {{232, 108}, {274, 78}, {392, 78}, {392, 196}, {350, 228}, {232, 228}};
-  Inked(cv, 220, 66, 404, 240, 3.5f, [&](V2 q) { return PolygonDistance(q, outline) - 1; },
-        [&](V2 q) {
-          if (PolygonDistance(q, topFace) < 0) return Mix(Hex(0x7A3AA8), Hex(0x5A2888), (q.y - 78) / 30);
-          if (PolygonDistance(q, side) < 0) return Mix(Hex(0x2A1040), Hex(0x180828), (q.y - 80) / 150);
-          return Mix(Hex(0x5A2A86), Hex(0x3A1860), (q.y - 108) / 120 + (q.x - 232) / 400);
-        });
+  const std::vector<V2> outline = {{232, 108}, {274, 78},  {392, 78},
+                                   {392, 196}, {350, 228}, {232, 228}};
+  Inked(
+      cv, 220, 66, 404, 240, 3.5f, [&](V2 q) { return PolygonDistance(q, outline) - 1; },
+      [&](V2 q) {
+        if (PolygonDistance(q, topFace) < 0)
+          return Mix(Hex(0x7A3AA8), Hex(0x5A2888), (q.y - 78) / 30);
+        if (PolygonDistance(q, side) < 0)
+          return Mix(Hex(0x2A1040), Hex(0x180828), (q.y - 80) / 150);
+        return Mix(Hex(0x5A2A86), Hex(0x3A1860), (q.y - 108) / 120 + (q.x - 232) / 400);
+      });
   // Inner edges of the cube.
   Paint(cv, 228, 74, 396, 232, [&](int x, int y, Rgb& p) {
     V2 q{x + 0.5f, y + 0.5f};
-    float d = std::min({SegmentDistance(q, {232, 108}, {350, 108}), SegmentDistance(q, {350, 108}, {350, 228}),
+    float d = std::min({SegmentDistance(q, {232, 108}, {350, 108}),
+                        SegmentDistance(q, {350, 108}, {350, 228}),
                         SegmentDistance(q, {350, 108}, {392, 78})});
     p = Mix(p, Hex(0x0A0610), Cover(d - 1.5f));
     // A rim of light on the front face's edges.
-    float rim = std::min(SegmentDistance(q, {236, 112}, {346, 112}), SegmentDistance(q, {236, 112}, {236, 224}));
+    float rim = std::min(SegmentDistance(q, {236, 112}, {346, 112}),
+                         SegmentDistance(q, {236, 112}, {236, 224}));
     if (PolygonDistance(q, front) < -2) p = p + Hex(0x9060C0) * (0.35f * std::exp(-rim / 2));
   });
   // Glowing pips: three on the side, one on the top peeking out from under the hat.
   auto pip = [&](V2 c, float rx, float ry) {
     Glow(cv, c, rx * 3, Hex(0xFF2020) * 0.35f, 2);
-    Paint(cv, static_cast<int>(c.x - rx - 2), static_cast<int>(c.y - ry - 2), static_cast<int>(c.x + rx + 2),
-          static_cast<int>(c.y + ry + 2), [&](int x, int y, Rgb& p) {
+    Paint(cv, static_cast<int>(c.x - rx - 2), static_cast<int>(c.y - ry - 2),
+          static_cast<int>(c.x + rx + 2), static_cast<int>(c.y + ry + 2),
+          [&](int x, int y, Rgb& p) {
             V2 q{x + 0.5f, y + 0.5f};
             float d = EllipseDistance(q, c, rx, ry);
-            p = Mix(p, Mix(Hex(0xFFE060), Hex(0xE01010), Clamp01(Length(q - c + V2{1, 1}) / rx)), Cover(d));
+            p = Mix(p, Mix(Hex(0xFFE060), Hex(0xE01010), Clamp01(Length(q - c + V2{1, 1}) / rx)),
+                    Cover(d));
           });
   };
   pip({362, 112}, 5, 7);
@@ -979,85 +1035,109 @@ void DrawEvilDice(Canvas& cv) {
 
   // The face.
   for (float ex : {262.f, 318.f}) {
-    Inked(cv, static_cast<int>(ex) - 20, 130, static_cast<int>(ex) + 20, 172, 2.5f,
-          [&](V2 q) { return EllipseDistance(q, {ex, 152}, 15, 12); },
-          [&](V2 q) {
-            V2 pupil{ex + (ex < 290 ? 5.f : -5.f), 155};
-            float d = Length(q - pupil);
-            Rgb c = Mix(Hex(0xFFF8E0), Hex(0xD8C8B0), Clamp01((q.y - 142) / 20));
-            if (d < 6) c = Mix(Hex(0xFF3020), Hex(0x600000), d / 6);
-            if (d < 2.5f) c = Hex(0x100000);
-            if (Length(q - pupil - V2{-2, -2}) < 1.6f) c = Hex(0xFFFFFF);
-            return c;
-          });
+    Inked(
+        cv, static_cast<int>(ex) - 20, 130, static_cast<int>(ex) + 20, 172, 2.5f,
+        [&](V2 q) {
+          return EllipseDistance(q, {ex, 152}, 15, 12);
+        },
+        [&](V2 q) {
+          V2 pupil{ex + (ex < 290 ? 5.f : -5.f), 155};
+          float d = Length(q - pupil);
+          Rgb c = Mix(Hex(0xFFF8E0), Hex(0xD8C8B0), Clamp01((q.y - 142) / 20));
+          if (d < 6) c = Mix(Hex(0xFF3020), Hex(0x600000), d / 6);
+          if (d < 2.5f) c = Hex(0x100000);
+          if (Length(q - pupil - V2{-2, -2}) < 1.6f) c = Hex(0xFFFFFF);
+          return c;
+        });
   }
   // Angry brows.
   Paint(cv, 236, 118, 346, 146, [&](int x, int y, Rgb& p) {
     V2 q{x + 0.5f, y + 0.5f};
-    float d = std::min(SegmentDistance(q, {244, 128}, {280, 140}), SegmentDistance(q, {300, 140}, {336, 128})) - 4;
+    float d = std::min(SegmentDistance(q, {244, 128}, {280, 140}),
+                       SegmentDistance(q, {300, 140}, {336, 128})) -
+              4;
     p = Mix(p, Hex(0x0A0610), Cover(d));
   });
   // The grin, with two fangs.
-  Inked(cv, 246, 176, 336, 214, 2.5f,
-        [&](V2 q) {
-          float top = 184 - 6 * std::pow((q.x - 291) / 40, 2);
-          float bottom = 186 + 20 * (1 - std::pow((q.x - 291) / 40, 2));
-          if (std::fabs(q.x - 291) > 40) return 3.f + std::fabs(q.x - 291) - 40;
-          return std::max(top - q.y, q.y - bottom);
-        },
-        [&](V2 q) {
-          Rgb c = Mix(Hex(0x801020), Hex(0x300010), Clamp01((q.y - 184) / 20));
-          for (float fx : {272.f, 310.f}) {
-            if (q.y < 184 + 11 - std::fabs(q.x - fx) * 2.2f && std::fabs(q.x - fx) < 5) c = Hex(0xFFFFF0);
-          }
-          float tongue = EllipseDistance(q, {296, 202}, 14, 6);
-          if (tongue < 0) c = Hex(0xE04060);
-          return c;
-        });
+  Inked(
+      cv, 246, 176, 336, 214, 2.5f,
+      [&](V2 q) {
+        float top = 184 - 6 * std::pow((q.x - 291) / 40, 2);
+        float bottom = 186 + 20 * (1 - std::pow((q.x - 291) / 40, 2));
+        if (std::fabs(q.x - 291) > 40) return 3.f + std::fabs(q.x - 291) - 40;
+        return std::max(top - q.y, q.y - bottom);
+      },
+      [&](V2 q) {
+        Rgb c = Mix(Hex(0x801020), Hex(0x300010), Clamp01((q.y - 184) / 20));
+        for (float fx : {272.f, 310.f}) {
+          if (q.y < 184 + 11 - std::fabs(q.x - fx) * 2.2f && std::fabs(q.x - fx) < 5)
+            c = Hex(0xFFFFF0);
+        }
+        float tongue = EllipseDistance(q, {296, 202}, 14, 6);
+        if (tongue < 0) c = Hex(0xE04060);
+        return c;
+      });
 
   // The wizard's hat on the top face.
-  Inked(cv, 226, 0, 398, 108, 3,
-        [&](V2 q) {
-          float brim = EllipseDistance(q, {312, 92}, 68, 13);
-          // A cone bent over at the tip.
-          float t = Clamp01((92 - q.y) / 86);
-          float cx = 310 - 18 * t * t + 30 * std::pow(t, 5);
-          float half = 40 * (1 - t) + 2;
-          float cone = std::fabs(q.x - cx) - half;
-          if (q.y > 92 || q.y < 6) cone = std::max(cone, std::max(q.y - 92, 6 - q.y));
-          return std::min(brim, cone);
-        },
-        [&](V2 q) {
-          float t = Clamp01((92 - q.y) / 86);
-          float cx = 310 - 18 * t * t + 30 * std::pow(t, 5);
-          Rgb c = Mix(Hex(0x2A3AA0), Hex(0x141C58), Clamp01((q.x - cx + 20) / 50));
-          // Moons and stars on the cloth.
-          Cells cell = Voronoi(q.x / 16, q.y / 16, 88);
-          if (cell.f1 < 0.13f && (cell.id & 3) != 0) c = Hex(0xFFE070);
-          // A band around the hat.
-          if (q.y > 70 && q.y < 82 && EllipseDistance(q, {312, 92}, 68, 13) > 0) c = Hex(0xC02040);
-          return c;
-        });
+  Inked(
+      cv, 226, 0, 398, 108, 3,
+      [&](V2 q) {
+        float brim = EllipseDistance(q, {312, 92}, 68, 13);
+        // A cone bent over at the tip.
+        float t = Clamp01((92 - q.y) / 86);
+        float cx = 310 - 18 * t * t + 30 * std::pow(t, 5);
+        float half = 40 * (1 - t) + 2;
+        float cone = std::fabs(q.x - cx) - half;
+        if (q.y > 92 || q.y < 6) cone = std::max(cone, std::max(q.y - 92, 6 - q.y));
+        return std::min(brim, cone);
+      },
+      [&](V2 q) {
+        float t = Clamp01((92 - q.y) / 86);
+        float cx = 310 - 18 * t * t + 30 * std::pow(t, 5);
+        Rgb c = Mix(Hex(0x2A3AA0), Hex(0x141C58), Clamp01((q.x - cx + 20) / 50));
+        // Moons and stars on the cloth.
+        Cells cell = Voronoi(q.x / 16, q.y / 16, 88);
+        if (cell.f1 < 0.13f && (cell.id & 3) != 0) c = Hex(0xFFE070);
+        // A band around the hat.
+        if (q.y > 70 && q.y < 82 && EllipseDistance(q, {312, 92}, 68, 13) > 0) c = Hex(0xC02040);
+        return c;
+      });
 
   // Arms: one waving the wand, one on the hip.
-  Inked(cv, 150, 90, 240, 200, 2.5f,
-        [&](V2 q) {
-          return std::min(SegmentDistance(q, {234, 176}, {206, 160}), SegmentDistance(q, {206, 160}, {184, 128})) -
-                 4.5f;
-        },
-        [&](V2) { return Hex(0x4A2070); });
-  Inked(cv, 120, 30, 200, 140, 2, [&](V2 q) { return SegmentDistance(q, {186, 132}, {150, 56}) - 2.5f; },
-        [&](V2 q) { return Mix(Hex(0x603018), Hex(0xC08040), Clamp01((q.x - 150) / 40)); });
-  Inked(cv, 168, 112, 202, 146, 2.5f, [&](V2 q) { return Length(q - V2{184, 128}) - 9; },
-        [&](V2) { return Hex(0xF0F0F0); });  // a white cartoon glove
-  Inked(cv, 380, 120, 440, 200, 2.5f,
-        [&](V2 q) {
-          return std::min(SegmentDistance(q, {390, 150}, {416, 168}), SegmentDistance(q, {416, 168}, {396, 188})) -
-                 4.5f;
-        },
-        [&](V2) { return Hex(0x301048); });
-  Inked(cv, 380, 174, 412, 204, 2.5f, [&](V2 q) { return Length(q - V2{396, 188}) - 8.5f; },
-        [&](V2) { return Hex(0xF0F0F0); });
+  Inked(
+      cv, 150, 90, 240, 200, 2.5f,
+      [&](V2 q) {
+        return std::min(SegmentDistance(q, {234, 176}, {206, 160}),
+                        SegmentDistance(q, {206, 160}, {184, 128})) -
+               4.5f;
+      },
+      [&](V2) { return Hex(0x4A2070); });
+  Inked(
+      cv, 120, 30, 200, 140, 2,
+      [&](V2 q) {
+        return SegmentDistance(q, {186, 132}, {150, 56}) - 2.5f;
+      },
+      [&](V2 q) { return Mix(Hex(0x603018), Hex(0xC08040), Clamp01((q.x - 150) / 40)); });
+  Inked(
+      cv, 168, 112, 202, 146, 2.5f,
+      [&](V2 q) {
+        return Length(q - V2{184, 128}) - 9;
+      },
+      [&](V2) { return Hex(0xF0F0F0); });  // a white cartoon glove
+  Inked(
+      cv, 380, 120, 440, 200, 2.5f,
+      [&](V2 q) {
+        return std::min(SegmentDistance(q, {390, 150}, {416, 168}),
+                        SegmentDistance(q, {416, 168}, {396, 188})) -
+               4.5f;
+      },
+      [&](V2) { return Hex(0x301048); });
+  Inked(
+      cv, 380, 174, 412, 204, 2.5f,
+      [&](V2 q) {
+        return Length(q - V2{396, 188}) - 8.5f;
+      },
+      [&](V2) { return Hex(0xF0F0F0); });
 
   // Sparkles from the wand towards the little die.
   V2 tip{150, 54};
@@ -1081,27 +1161,38 @@ void DrawEvilDice(Canvas& cv) {
   const std::vector<V2> small = {{488, 170}, {538, 170}, {538, 220}, {488, 220}};
   const std::vector<V2> smallTop = {{488, 170}, {538, 170}, {554, 158}, {504, 158}};
   const std::vector<V2> smallSide = {{538, 170}, {554, 158}, {554, 206}, {538, 220}};
-  const std::vector<V2> smallAll = {{488, 170}, {504, 158}, {554, 158}, {554, 206}, {538, 220}, {488, 220}};
-  Inked(cv, 478, 148, 564, 230, 2.5f, [&](V2 q) { return PolygonDistance(q, smallAll) - 1; },
-        [&](V2 q) {
-          if (PolygonDistance(q, smallTop) < 0) return Hex(0xFFFFF4);
-          if (PolygonDistance(q, smallSide) < 0) return Hex(0xB8B098);
-          return Mix(Hex(0xF4EEDC), Hex(0xD8D0B8), (q.y - 170) / 50);
-        });
+  const std::vector<V2> smallAll = {{488, 170}, {504, 158}, {554, 158},
+                                    {554, 206}, {538, 220}, {488, 220}};
+  Inked(
+      cv, 478, 148, 564, 230, 2.5f, [&](V2 q) { return PolygonDistance(q, smallAll) - 1; },
+      [&](V2 q) {
+        if (PolygonDistance(q, smallTop) < 0) return Hex(0xFFFFF4);
+        if (PolygonDistance(q, smallSide) < 0) return Hex(0xB8B098);
+        return Mix(Hex(0xF4EEDC), Hex(0xD8D0B8), (q.y - 170) / 50);
+      });
   (void)small;
   for (auto [c, r] : {std::pair{V2{502, 188}, 7.f}, std::pair{V2{524, 188}, 7.f}}) {
-    Inked(cv, static_cast<int>(c.x - r - 3), static_cast<int>(c.y - r - 3), static_cast<int>(c.x + r + 3),
-          static_cast<int>(c.y + r + 3), 1.5f, [&, c = c, r = r](V2 q) { return Length(q - c) - r; },
-          [&, c = c](V2 q) { return Length(q - c - V2{-2, -1}) < 2.5f ? Hex(0x101010) : Hex(0xFFFFFF); });
+    Inked(
+        cv, static_cast<int>(c.x - r - 3), static_cast<int>(c.y - r - 3),
+        static_cast<int>(c.x + r + 3), static_cast<int>(c.y + r + 3), 1.5f,
+        [&, c = c, r = r](V2 q) { return Length(q - c) - r; },
+        [&, c = c](V2 q) {
+          return Length(q - c - V2{-2, -1}) < 2.5f ? Hex(0x101010) : Hex(0xFFFFFF);
+        });
   }
-  Inked(cv, 504, 200, 522, 216, 1.5f, [&](V2 q) { return EllipseDistance(q, {513, 208}, 4, 5); },
-        [&](V2) { return Hex(0x401010); });  // an "O" of fright
-  Inked(cv, 470, 150, 490, 178, 1.5f,
-        [&](V2 q) {
-          float d = Length(q - V2{480, 168}) - 5;
-          return q.y < 168 ? std::max(d, std::fabs(q.x - 480) - (q.y - 156) * 0.42f) : d;
-        },
-        [&](V2 q) { return Mix(Hex(0xE0F4FF), Hex(0x60A0FF), Clamp01((q.y - 158) / 14)); });
+  Inked(
+      cv, 504, 200, 522, 216, 1.5f,
+      [&](V2 q) {
+        return EllipseDistance(q, {513, 208}, 4, 5);
+      },
+      [&](V2) { return Hex(0x401010); });  // an "O" of fright
+  Inked(
+      cv, 470, 150, 490, 178, 1.5f,
+      [&](V2 q) {
+        float d = Length(q - V2{480, 168}) - 5;
+        return q.y < 168 ? std::max(d, std::fabs(q.x - 480) - (q.y - 156) * 0.42f) : d;
+      },
+      [&](V2 q) { return Mix(Hex(0xE0F4FF), Hex(0x60A0FF), Clamp01((q.y - 158) / 14)); });
   for (auto c : {V2{546, 180}, V2{548, 198}}) pip(c, 2.5f, 4);
 
   // The title in green slime with drips.
@@ -1207,8 +1298,8 @@ void DrawNaga(Canvas& cv) {
   const int w = cv.width, h = cv.height;
   const float horizon = 300;
   PaintAll(cv, [&](int x, int y, Rgb& p) {
-    static const Stop sky[] = {{0, 0x081428}, {0.45f, 0x2C1E52}, {0.75f, 0x9A3A50},
-                               {0.92f, 0xF08840}, {1, 0xFFD080}};
+    static const Stop sky[] = {
+        {0, 0x081428}, {0.45f, 0x2C1E52}, {0.75f, 0x9A3A50}, {0.92f, 0xF08840}, {1, 0xFFD080}};
     p = Ramp(sky, y / horizon);
     float cloud = Fbm(x / 150.f, y / 30.f, 201, 5);
     p = Mix(p, Mix(Hex(0x40204A), Hex(0xF09060), y / horizon), Smooth(0.1f, 0.6f, cloud) * 0.45f);
@@ -1217,11 +1308,12 @@ void DrawNaga(Canvas& cv) {
   Starfield(cv, 203, 120, 0.5f);
   // Temple towers: tiers narrowing to a rounded top, dark against the sky.
   auto tower = [&](float cx, float base, float height, float width, Rgb colour) {
-    Paint(cv, static_cast<int>(cx - width), static_cast<int>(base - height - 4), static_cast<int>(cx + width),
-          static_cast<int>(base), [&](int x, int y, Rgb& p) {
+    Paint(cv, static_cast<int>(cx - width), static_cast<int>(base - height - 4),
+          static_cast<int>(cx + width), static_cast<int>(base), [&](int x, int y, Rgb& p) {
             float t = (base - (y + 0.5f)) / height;  // 0 at the base, 1 at the top
             float tiers = std::fmod(t * 9, 1.f);
-            float half = width * (1 - t) * (0.82f + 0.18f * Smooth(0.f, 0.25f, tiers)) * std::sqrt(1.1f - t);
+            float half =
+                width * (1 - t) * (0.82f + 0.18f * Smooth(0.f, 0.25f, tiers)) * std::sqrt(1.1f - t);
             if (t > 0 && t < 1 && std::fabs(x + 0.5f - cx) < half) {
               p = Mix(p, colour, 1);
             }
@@ -1233,13 +1325,15 @@ void DrawNaga(Canvas& cv) {
   tower(455, horizon + 10, 110, 36, Hex(0x24142A));
   // The jungle below them, and the stone terrace in front.
   PaintAll(cv, [&](int x, int y, Rgb& p) {
-    float trees = horizon - 10 - 22 * Fbm(x / 40.f, 0, 207, 4) - 14 * std::fabs(Noise(x / 14.f, 3, 208));
+    float trees =
+        horizon - 10 - 22 * Fbm(x / 40.f, 0, 207, 4) - 14 * std::fabs(Noise(x / 14.f, 3, 208));
     if (y > trees) p = Mix(p, Hex(0x10101A), Cover(trees - y + 0.5f));
     if (y > horizon + 6) {
       float dy = y + 0.5f - horizon - 6;
       float z = 3000 / dy;
       float u = (x + 0.5f - w / 2.f) * z / 300, v = z / 1.2f;
-      float joint = std::min(std::fabs(u - std::round(u)), std::fabs(v / 3 - std::round(v / 3)) * 3);
+      float joint =
+          std::min(std::fabs(u - std::round(u)), std::fabs(v / 3 - std::round(v / 3)) * 3);
       float stone = 0.5f + 0.5f * Fbm(u * 1.7f, v * 0.6f, 209, 4);
       Rgb c = Mix(Hex(0x2A2030), Hex(0x584050), stone) * (0.5f + 0.5f * Smooth(0, 180, dy));
       c = c * (0.6f + 0.4f * Smooth(0.f, 0.05f + 1.f / (z + 1), joint));
@@ -1261,7 +1355,8 @@ void DrawNaga(Canvas& cv) {
     std::vector<Taper> parts;
     for (size_t i = 0; i + 1 < spine.points.size(); ++i) {
       float t = static_cast<float>(i) / (spine.points.size() - 1);
-      parts.push_back({spine.points[i], spine.points[i + 1], 3.5f * (1 - t) + 1, 3.5f * (1 - t) + 0.8f});
+      parts.push_back(
+          {spine.points[i], spine.points[i + 1], 3.5f * (1 - t) + 1, 3.5f * (1 - t) + 0.8f});
       if (i % 1 != 0 || t < 0.06f) continue;
       V2 dir = spine.points[i + 1] - spine.points[i];
       dir = dir * (1 / std::max(Length(dir), 1e-6f));
@@ -1318,7 +1413,8 @@ void DrawNaga(Canvas& cv) {
   };
   Tube(cv, body, 500, [&](float t, float u, V3 n, V2) {
     float along = t * 2100, around = std::asin(Clamp(u, -1, 1)) * 34;
-    Rgb green = Mix(Hex(0x0E4A28), Hex(0x3CA85A), 0.5f + 0.5f * Noise(along / 70, around / 25, 212));
+    Rgb green =
+        Mix(Hex(0x0E4A28), Hex(0x3CA85A), 0.5f + 0.5f * Noise(along / 70, around / 25, 212));
     float band = Smooth(0.55f, 0.95f, std::sin(along / 52));
     Rgb c = Mix(green, Hex(0xA89030), band * 0.45f);
     float scale = scales(along, around, 15, 11);
@@ -1351,7 +1447,8 @@ void DrawNaga(Canvas& cv) {
     float front = Smooth(0.8f, 0.55f, std::fabs(u));
     float hx = (q.x - 332) / 64, hy = (q.y - 196) / 34;
     float ring = std::exp(-std::pow((Length(V2{std::fabs(hx) - 0.34f, hy}) - 0.2f) / 0.07f, 2));
-    float bow = std::exp(-std::pow((hy + 0.35f - 0.9f * hx * hx) / 0.08f, 2)) * Smooth(0.62f, 0.4f, std::fabs(hx));
+    float bow = std::exp(-std::pow((hy + 0.35f - 0.9f * hx * hx) / 0.08f, 2)) *
+                Smooth(0.62f, 0.4f, std::fabs(hx));
     Rgb c = Mix(rim, Hex(0xD8C078), front);
     c = Mix(c, Hex(0x2A1808), Clamp01(ring + bow) * front);
     p = Mix(p, scaly(c, scale, n), Cover(d) * fade);
@@ -1379,18 +1476,19 @@ void DrawNaga(Canvas& cv) {
   for (float side : {-1.f, 1.f}) {
     V2 c{332 + side * 20, 100};
     Glow(cv, c, 26, Hex(0xFF9020) * 0.45f, 2);
-    Inked(cv, static_cast<int>(c.x) - 14, static_cast<int>(c.y) - 10, static_cast<int>(c.x) + 14,
-          static_cast<int>(c.y) + 10, 1.5f,
-          [&](V2 q) {
-            // Slanted almond eyes.
-            V2 d = Rotate(q - c, side * 0.35f);
-            return EllipseDistance(d + c, c, 11, 6);
-          },
-          [&](V2 q) {
-            Rgb eye = Mix(Hex(0xFFF070), Hex(0xE06010), Clamp01(Length(q - c) / 10));
-            if (std::fabs(q.x - c.x) < 1.7f) eye = Hex(0x100400);  // the slit
-            return eye;
-          });
+    Inked(
+        cv, static_cast<int>(c.x) - 14, static_cast<int>(c.y) - 10, static_cast<int>(c.x) + 14,
+        static_cast<int>(c.y) + 10, 1.5f,
+        [&](V2 q) {
+          // Slanted almond eyes.
+          V2 d = Rotate(q - c, side * 0.35f);
+          return EllipseDistance(d + c, c, 11, 6);
+        },
+        [&](V2 q) {
+          Rgb eye = Mix(Hex(0xFFF070), Hex(0xE06010), Clamp01(Length(q - c) / 10));
+          if (std::fabs(q.x - c.x) < 1.7f) eye = Hex(0x100400);  // the slit
+          return eye;
+        });
   }
   // Nostrils, mouth and the forked tongue.
   Paint(cv, 296, 110, 368, 190, [&](int x, int y, Rgb& p) {
@@ -1427,7 +1525,8 @@ void DrawPain(Canvas& cv) {
     // The plates sink at their edges towards the cracks, where the heat shows through.
     rock = rock * Smooth(0.0f, 0.18f, gap);
     float heat = std::exp(-gap * 22) * (0.7f + 0.3f * Noise(q.x / 20, q.y / 20, 306));
-    static const Stop lava[] = {{0, 0x000000}, {0.3f, 0x600800}, {0.6f, 0xE03000}, {0.85f, 0xFFA020}, {1, 0xFFF0A0}};
+    static const Stop lava[] = {
+        {0, 0x000000}, {0.3f, 0x600800}, {0.6f, 0xE03000}, {0.85f, 0xFFA020}, {1, 0xFFF0A0}};
     p = rock + Ramp(lava, heat);
     // A red haze deepening towards the bottom.
     p = p + Hex(0x400800) * (0.5f * y / h);
@@ -1440,7 +1539,8 @@ void DrawPain(Canvas& cv) {
     Rgb c = Mix(Hex(0xFF4010), Hex(0xFFD060), dice.Next());
     for (int k = 0; k < 12; ++k) {
       float t = k / 11.f;
-      Glow(cv, a + V2{std::sin(t * 3 + a.x) * 2, t * len}, size * (1 - t * 0.7f) + 1, c * (0.8f * (1 - t)), 1.5f);
+      Glow(cv, a + V2{std::sin(t * 3 + a.x) * 2, t * len}, size * (1 - t * 0.7f) + 1,
+           c * (0.8f * (1 - t)), 1.5f);
     }
   }
   // The name: heavy bevelled steel that mirrors the fire below.
@@ -1448,8 +1548,9 @@ void DrawPain(Canvas& cv) {
   auto steel = [&](V2 q, V3 n, float depth) {
     V3 r = Reflect(V3{0, 0, -1}, n);
     float t = (q.y - 140) / 150 + r.y * 0.6f;
-    static const Stop metal[] = {{0, 0x303848}, {0.2f, 0x8890A8}, {0.42f, 0xE8ECF4}, {0.48f, 0x202020},
-                                 {0.62f, 0x801808}, {0.82f, 0xFF6018}, {1, 0xFFD080}};
+    static const Stop metal[] = {{0, 0x303848},     {0.2f, 0x8890A8},  {0.42f, 0xE8ECF4},
+                                 {0.48f, 0x202020}, {0.62f, 0x801808}, {0.82f, 0xFF6018},
+                                 {1, 0xFFD080}};
     Rgb c = Ramp(metal, t);
     float spec = std::pow(Clamp01(Dot(n, Normalise(V3{-0.4f, -0.6f, 1}))), 30);
     // Scratches and dents in the steel.
@@ -1487,7 +1588,8 @@ void DrawPain(Canvas& cv) {
       float phase = along / 9 + k * kPi;
       float offset = 3.2f * std::sin(phase), z = std::cos(phase);
       float d = std::fabs(hit.distance * hit.side - offset) - 1.9f;
-      if (d < 1 && z > bestZ) best = d, bestZ = z, bestU = (hit.distance * hit.side - offset) / 1.9f;
+      if (d < 1 && z > bestZ)
+        best = d, bestZ = z, bestU = (hit.distance * hit.side - offset) / 1.9f;
     }
     // Barbs: short spikes crossing the wire.
     float spike = 1e9f;
@@ -1495,7 +1597,8 @@ void DrawPain(Canvas& cv) {
       if (std::fabs(q.x - b.at.x) > 14 || std::fabs(q.y - b.at.y) > 14) continue;
       for (float a : {0.9f, -0.9f}) {
         V2 d = Rotate(V2{10, 0}, b.angle + a);
-        spike = std::min(spike, SegmentDistance(q, b.at - d, b.at + d) - 1.3f * (1 - Length(q - b.at) / 12));
+        spike = std::min(
+            spike, SegmentDistance(q, b.at - d, b.at + d) - 1.3f * (1 - Length(q - b.at) / 12));
       }
       spike = std::min(spike, Length(q - b.at) - 3.2f);
     }
@@ -1506,17 +1609,20 @@ void DrawPain(Canvas& cv) {
     if (d > 1.5f) return;
     float u = Clamp(d == best ? bestU : 0.3f, -1, 1);
     float lightness = 0.35f + 0.65f * Clamp01(0.6f - u * 0.7f);
-    Rgb c = Mix(Hex(0x404048), Hex(0xD8D8E0), lightness) * (d == best ? 0.75f + 0.25f * bestZ : 1.f);
+    Rgb c =
+        Mix(Hex(0x404048), Hex(0xD8D8E0), lightness) * (d == best ? 0.75f + 0.25f * bestZ : 1.f);
     c = c + Hex(0xFF5010) * (0.25f * Clamp01(u));  // fire reflected from below
     p = Mix(p, Hex(0x080404), Cover(d - 1));
     p = Mix(p, c, Cover(d));
   });
-  for (auto spot : {V2{160, 168}, V2{452, 176}, V2{520, 300}}) Sparkle(cv, spot, 22, Hex(0xFFE0C0) * 0.8f);
+  for (auto spot : {V2{160, 168}, V2{452, 176}, V2{520, 300}})
+    Sparkle(cv, spot, 22, Hex(0xFFE0C0) * 0.8f);
 }
 
 // A closed outline whose straight runs from `scallops` onwards bow inwards, as the trailing
 // edge of a bat's wing does between its fingers.
-std::vector<V2> Scalloped(const std::vector<V2>& corners, size_t scallops, V2 towards, float depth) {
+std::vector<V2> Scalloped(const std::vector<V2>& corners, size_t scallops, V2 towards,
+                          float depth) {
   std::vector<V2> out;
   for (size_t i = 0; i < corners.size(); ++i) {
     V2 a = corners[i], b = corners[(i + 1) % corners.size()];
@@ -1537,7 +1643,8 @@ void DrawDragon(Canvas& cv) {
   const int w = cv.width, h = cv.height;
   const V2 sun{150, 262};
   PaintAll(cv, [&](int x, int y, Rgb& p) {
-    static const Stop sky[] = {{0, 0x140A28}, {0.35f, 0x4A1840}, {0.6f, 0xB03A30}, {0.8f, 0xF08A30}, {1, 0xFFE0A0}};
+    static const Stop sky[] = {
+        {0, 0x140A28}, {0.35f, 0x4A1840}, {0.6f, 0xB03A30}, {0.8f, 0xF08A30}, {1, 0xFFE0A0}};
     float t = y / 320.f;
     p = Ramp(sky, t);
     // Long bands of cloud, lit from below.
@@ -1571,7 +1678,8 @@ void DrawDragon(Canvas& cv) {
       float gully = Ridged(x / 34.f, y / 22.f, r.seed + 2, 4);
       float below = Clamp01((y - top) / 90);
       Rgb c = Hex(r.colour) * (0.75f + 0.6f * gully * (1 - 0.6f * below));
-      c = c + Hex(0xFF8040) * (Clamp01(-slope * 0.8f) * 0.3f * Clamp01(1 - (y - top) / 10) * (1 - r.haze));
+      c = c + Hex(0xFF8040) *
+                  (Clamp01(-slope * 0.8f) * 0.3f * Clamp01(1 - (y - top) / 10) * (1 - r.haze));
       c = Mix(c, Hex(0xD06860), r.haze * (1 - below * 0.3f));
       p = Mix(p, c, Cover(top - y - 0.5f));
     });
@@ -1579,15 +1687,18 @@ void DrawDragon(Canvas& cv) {
   // The castle on its crag, lit by the fire.
   Paint(cv, 470, 230, 639, 400, [&](int x, int y, Rgb& p) {
     V2 q{x + 0.5f, y + 0.5f};
-    float crag = 330 + 30 * std::pow(std::fabs(q.x - 570) / 70, 1.5f) + 8 * Fbm(q.x / 14, 2, 431, 3);
+    float crag =
+        330 + 30 * std::pow(std::fabs(q.x - 570) / 70, 1.5f) + 8 * Fbm(q.x / 14, 2, 431, 3);
     bool rock = q.y > crag && std::fabs(q.x - 570) < 110;
     bool keep = std::fabs(q.x - 560) < 22 && q.y > 268 && q.y < 335;
     bool towerA = std::fabs(q.x - 526) < 10 && q.y > 290 && q.y < 335;
     bool towerB = std::fabs(q.x - 604) < 11 && q.y > 282 && q.y < 335;
     bool wall = q.x > 520 && q.x < 610 && q.y > 306 && q.y < 335;
-    bool merlons = std::fmod(q.x, 7.f) < 3.5f && ((keep && q.y < 274) || (towerA && q.y < 296) || (towerB && q.y < 288) ||
-                                                  (wall && q.y < 312 && !keep && !towerA && !towerB));
-    float roofL = std::fabs(q.x - 526) - (q.y - 268) / 2.2f, roofR = std::fabs(q.x - 604) - (q.y - 258) / 2.2f;
+    bool merlons = std::fmod(q.x, 7.f) < 3.5f &&
+                   ((keep && q.y < 274) || (towerA && q.y < 296) || (towerB && q.y < 288) ||
+                    (wall && q.y < 312 && !keep && !towerA && !towerB));
+    float roofL = std::fabs(q.x - 526) - (q.y - 268) / 2.2f,
+          roofR = std::fabs(q.x - 604) - (q.y - 258) / 2.2f;
     bool roofs = (roofL < 0 && q.y > 268 && q.y < 292) || (roofR < 0 && q.y > 258 && q.y < 284);
     if (merlons) return;
     if (rock || keep || towerA || towerB || wall || roofs) {
@@ -1637,11 +1748,13 @@ void DrawDragon(Canvas& cv) {
     corners.push_back(shoulder + V2{30, 18});
     std::vector<V2> outline = Scalloped(corners, 3, shoulder, 0.5f);
     float lx = 1e9f, ly = 1e9f, hx = -1e9f, hy = -1e9f;
-    for (auto v : outline) lx = std::min(lx, v.x), hx = std::max(hx, v.x), ly = std::min(ly, v.y), hy = std::max(hy, v.y);
+    for (auto v : outline)
+      lx = std::min(lx, v.x), hx = std::max(hx, v.x), ly = std::min(ly, v.y),
+      hy = std::max(hy, v.y);
     std::vector<Segment> bones = {{shoulder, elbow}, {elbow, wrist}};
     for (auto t : tips) bones.push_back({wrist, t});
-    Paint(cv, static_cast<int>(lx - 4), static_cast<int>(ly - 4), static_cast<int>(hx + 4), static_cast<int>(hy + 4),
-          [&](int x, int y, Rgb& p) {
+    Paint(cv, static_cast<int>(lx - 4), static_cast<int>(ly - 4), static_cast<int>(hx + 4),
+          static_cast<int>(hy + 4), [&](int x, int y, Rgb& p) {
             V2 q{x + 0.5f, y + 0.5f};
             float d = PolygonDistance(q, outline);
             if (d > 2) return;
@@ -1658,11 +1771,19 @@ void DrawDragon(Canvas& cv) {
   wing({330, 182}, {382, 92}, {420, 40}, {{530, 20}, {520, 96}, {480, 150}, {430, 190}}, 0.6f);
   // Body, neck and tail.
   const std::vector<TubePoint> body = {
-      {{40, 320}, 1.5f, 0}, {{90, 300}, 5, 0},  {{150, 250}, 9, 0},   {{200, 236}, 14, 0},
-      {{250, 222}, 24, 0},  {{310, 196}, 30, 0}, {{360, 186}, 26, 0},  {{398, 168}, 16, 0},
+      {{40, 320}, 1.5f, 0}, {{90, 300}, 5, 0},   {{150, 250}, 9, 0},  {{200, 236}, 14, 0},
+      {{250, 222}, 24, 0},  {{310, 196}, 30, 0}, {{360, 186}, 26, 0}, {{398, 168}, 16, 0},
       {{418, 140}, 12, 0},  {{438, 124}, 12, 0}, {{466, 124}, 11, 0}};
   // Spines along its back.
-  Path spine = SamplePath({{90, 300}, {150, 250}, {200, 236}, {250, 222}, {310, 196}, {360, 186}, {398, 168}, {418, 140}}, 200);
+  Path spine = SamplePath({{90, 300},
+                           {150, 250},
+                           {200, 236},
+                           {250, 222},
+                           {310, 196},
+                           {360, 186},
+                           {398, 168},
+                           {418, 140}},
+                          200);
   for (float s = 14; s < spine.length.back(); s += 17) {
     size_t i = 0;
     while (i + 1 < spine.length.size() && spine.length[i + 1] < s) ++i;
@@ -1673,10 +1794,12 @@ void DrawDragon(Canvas& cv) {
     float t = s / spine.length.back();
     float r = Mix(6, 26, Smooth(0.f, 0.6f, t)) * (t > 0.8f ? 0.6f : 1.f);
     float len = 8 + 10 * std::sin(kPi * t);
-    std::vector<V2> tri = {at + up * (r - 2) - dir * 6, at + up * (r + len) - dir * 7, at + up * (r - 2) + dir * 5};
-    Inked(cv, static_cast<int>(at.x - 50), static_cast<int>(at.y - 60), static_cast<int>(at.x + 50),
-          static_cast<int>(at.y + 50), 1.2f, [&](V2 q) { return PolygonDistance(q, tri); },
-          [&](V2) { return Hex(0x240A0A); });
+    std::vector<V2> tri = {at + up * (r - 2) - dir * 6, at + up * (r + len) - dir * 7,
+                           at + up * (r - 2) + dir * 5};
+    Inked(
+        cv, static_cast<int>(at.x - 50), static_cast<int>(at.y - 60), static_cast<int>(at.x + 50),
+        static_cast<int>(at.y + 50), 1.2f, [&](V2 q) { return PolygonDistance(q, tri); },
+        [&](V2) { return Hex(0x240A0A); });
   }
   // Legs tucked under the body.
   for (auto [hip, knee, foot] : {std::tuple{V2{300, 212}, V2{320, 242}, V2{296, 256}},
@@ -1685,31 +1808,41 @@ void DrawDragon(Canvas& cv) {
          [&](float, float, V3 n, V2) { return hide(n, 0.1f); });
     for (float a : {-0.5f, 0.f, 0.5f}) {
       V2 c = foot + Rotate(V2{-9, 4}, a);
-      Inked(cv, static_cast<int>(foot.x - 16), static_cast<int>(foot.y - 12), static_cast<int>(foot.x + 10),
-            static_cast<int>(foot.y + 16), 1, [&](V2 q) { return SegmentDistance(q, foot, c) - 1.6f; },
-            [&](V2) { return Hex(0xD0C0A0); });
+      Inked(
+          cv, static_cast<int>(foot.x - 16), static_cast<int>(foot.y - 12),
+          static_cast<int>(foot.x + 10), static_cast<int>(foot.y + 16), 1,
+          [&](V2 q) { return SegmentDistance(q, foot, c) - 1.6f; },
+          [&](V2) { return Hex(0xD0C0A0); });
     }
   }
-  Tube(cv, body, 300, [&](float t, float u, V3 n, V2) {
-    // A paler belly on the underside, and rows of scales.
-    float belly = Smooth(0.2f, 0.7f, u) * Smooth(0.05f, 0.2f, t);
-    float rows = 0.85f + 0.15f * std::sin(t * 600 + u * 3);
-    return hide(n, belly) * rows;
-  }, 1.5f);
+  Tube(
+      cv, body, 300,
+      [&](float t, float u, V3 n, V2) {
+        // A paler belly on the underside, and rows of scales.
+        float belly = Smooth(0.2f, 0.7f, u) * Smooth(0.05f, 0.2f, t);
+        float rows = 0.85f + 0.15f * std::sin(t * 600 + u * 3);
+        return hide(n, belly) * rows;
+      },
+      1.5f);
   // The head: a long snout, a horn swept back, a jaw open for the fire.
-  const std::vector<V2> skull = {{436, 108}, {462, 104}, {500, 114}, {512, 124}, {500, 130}, {470, 132}, {446, 140}, {430, 128}};
-  const std::vector<V2> jaw = {{448, 138}, {474, 136}, {508, 148}, {502, 154}, {470, 150}, {444, 146}};
+  const std::vector<V2> skull = {{436, 108}, {462, 104}, {500, 114}, {512, 124},
+                                 {500, 130}, {470, 132}, {446, 140}, {430, 128}};
+  const std::vector<V2> jaw = {{448, 138}, {474, 136}, {508, 148},
+                               {502, 154}, {470, 150}, {444, 146}};
   for (const auto* part : {&jaw, &skull}) {
-    Inked(cv, 410, 70, 530, 170, 1.5f, [&](V2 q) { return PolygonDistance(q, *part) - 2; },
-          [&](V2 q) {
-            float rim = Clamp01((470 - q.x) / 40) * Clamp01((130 - q.y) / 20);
-            return Mix(Hex(0x501810), Hex(0x7A3018), Clamp01((q.y - 104) / 40)) + Hex(0xFFA050) * (rim * 0.6f);
-          });
+    Inked(
+        cv, 410, 70, 530, 170, 1.5f, [&](V2 q) { return PolygonDistance(q, *part) - 2; },
+        [&](V2 q) {
+          float rim = Clamp01((470 - q.x) / 40) * Clamp01((130 - q.y) / 20);
+          return Mix(Hex(0x501810), Hex(0x7A3018), Clamp01((q.y - 104) / 40)) +
+                 Hex(0xFFA050) * (rim * 0.6f);
+        });
   }
   for (auto horn : {std::vector<V2>{{440, 110}, {452, 104}, {420, 76}, {396, 66}, {414, 84}},
                     std::vector<V2>{{456, 106}, {464, 104}, {448, 82}, {436, 76}, {446, 92}}}) {
-    Inked(cv, 380, 56, 480, 120, 1.2f, [&](V2 q) { return PolygonDistance(q, horn); },
-          [&](V2 q) { return Mix(Hex(0xE0D0B0), Hex(0x806040), Clamp01((q.y - 70) / 40)); });
+    Inked(
+        cv, 380, 56, 480, 120, 1.2f, [&](V2 q) { return PolygonDistance(q, horn); },
+        [&](V2 q) { return Mix(Hex(0xE0D0B0), Hex(0x806040), Clamp01((q.y - 70) / 40)); });
   }
   // Teeth and a burning eye.
   Paint(cv, 440, 100, 515, 160, [&](int x, int y, Rgb& p) {
@@ -1742,7 +1875,8 @@ void DrawDragon(Canvas& cv) {
     float core = 1 - std::fabs(across + turbulence * width * 0.7f) / width;
     float flame = Clamp01(core * 1.6f) * Smooth(1.15f, 0.7f, t) * Smooth(-6, 6, along);
     flame *= 0.7f + 0.5f * Fbm(along / 9, across / 9, 442, 3);
-    static const Stop fire[] = {{0, 0x000000}, {0.25f, 0x801000}, {0.5f, 0xF04000}, {0.75f, 0xFFA020}, {1, 0xFFFFD0}};
+    static const Stop fire[] = {
+        {0, 0x000000}, {0.25f, 0x801000}, {0.5f, 0xF04000}, {0.75f, 0xFFA020}, {1, 0xFFFFD0}};
     Rgb c = Ramp(fire, Clamp01(flame * (1.3f - t * 0.5f)));
     p = p + c * 1.1f;
   });
@@ -1755,7 +1889,8 @@ void DrawDragon(Canvas& cv) {
 // Points of a Catmull-Rom curve through `controls`.
 std::vector<V2> Curve(const std::vector<V2>& controls, int steps) {
   std::vector<V2> out;
-  for (int i = 0; i <= steps; ++i) out.push_back(CurvePoint(controls, static_cast<float>(i) / steps));
+  for (int i = 0; i <= steps; ++i)
+    out.push_back(CurvePoint(controls, static_cast<float>(i) / steps));
   return out;
 }
 
@@ -1764,7 +1899,8 @@ void DrawRiptide(Canvas& cv) {
   const int w = cv.width, h = cv.height;
   const V2 sun{118, 132};
   PaintAll(cv, [&](int x, int y, Rgb& p) {
-    static const Stop sky[] = {{0, 0x10183A}, {0.4f, 0x4A3870}, {0.7f, 0xD06A60}, {0.88f, 0xFFB070}, {1, 0xFFE0B0}};
+    static const Stop sky[] = {
+        {0, 0x10183A}, {0.4f, 0x4A3870}, {0.7f, 0xD06A60}, {0.88f, 0xFFB070}, {1, 0xFFE0B0}};
     p = Ramp(sky, y / 330.f);
     float cloud = Fbm(x / 170.f, y / 34.f, 501, 6);
     float lit = Clamp01(1 - Length(V2{x + 0.5f, y + 0.5f} - sun) / 420);
@@ -1779,17 +1915,27 @@ void DrawRiptide(Canvas& cv) {
     if (y < 300) return;
     float dy = y - 300 + 0.5f;
     Rgb sea = Mix(Hex(0x6A4A68), Hex(0x102A48), Clamp01(dy / 60));
-    float glint = std::exp(-std::pow((x - sun.x) / (20 + dy), 2)) * Smooth(0.2f, 0.7f, Noise(x / 4.f, dy * dy / 8, 502));
+    float glint = std::exp(-std::pow((x - sun.x) / (20 + dy), 2)) *
+                  Smooth(0.2f, 0.7f, Noise(x / 4.f, dy * dy / 8, 502));
     p = sea + Hex(0xFFC080) * glint * 0.8f;
   });
 
   // The wave: its back, the crest, the lip thrown forward and down; the tube under it.
-  const std::vector<V2> outer = {{-10, 300}, {100, 246}, {200, 158}, {290, 96}, {380, 68}, {470, 78},
-                                 {540, 124}, {576, 196}, {574, 268}, {548, 322}, {532, 334}};
+  const std::vector<V2> outer = {{-10, 300}, {100, 246}, {200, 158}, {290, 96},
+                                 {380, 68},  {470, 78},  {540, 124}, {576, 196},
+                                 {574, 268}, {548, 322}, {532, 334}};
   std::vector<V2> back = Curve(outer, 100);
-  std::vector<V2> underLip = Curve({{532, 334}, {540, 292}, {538, 232}, {512, 172}, {462, 140}, {412, 142}}, 40);
-  std::vector<V2> tubeWall = Curve({{412, 142}, {374, 172}, {354, 232}, {362, 300}, {400, 350}, {470, 380},
-                                    {560, 394}, {650, 398}}, 60);
+  std::vector<V2> underLip =
+      Curve({{532, 334}, {540, 292}, {538, 232}, {512, 172}, {462, 140}, {412, 142}}, 40);
+  std::vector<V2> tubeWall = Curve({{412, 142},
+                                    {374, 172},
+                                    {354, 232},
+                                    {362, 300},
+                                    {400, 350},
+                                    {470, 380},
+                                    {560, 394},
+                                    {650, 398}},
+                                   60);
   std::vector<V2> wave = back;
   wave.insert(wave.end(), underLip.begin() + 1, underLip.end());
   wave.insert(wave.end(), tubeWall.begin() + 1, tubeWall.end());
@@ -1822,8 +1968,10 @@ void DrawRiptide(Canvas& cv) {
     float height = Clamp01((400 - q.y) / 330);
     bool face = q.x > 330 && q.y > 140 && top.t > 0.55f;
     // Water runs up the face and along the back.
-    float streak = face ? Fbm(q.x / 7, q.y / 70, 504, 4) : Fbm(top.t * 45, top.distance / 16, 504, 4);
-    static const Stop water[] = {{0, 0x041A30}, {0.35f, 0x0A4A66}, {0.65f, 0x1E9A9A}, {0.85f, 0x70E0C0}, {1, 0xD8FFE8}};
+    float streak =
+        face ? Fbm(q.x / 7, q.y / 70, 504, 4) : Fbm(top.t * 45, top.distance / 16, 504, 4);
+    static const Stop water[] = {
+        {0, 0x041A30}, {0.35f, 0x0A4A66}, {0.65f, 0x1E9A9A}, {0.85f, 0x70E0C0}, {1, 0xD8FFE8}};
     float tone = 0.2f + 0.35f * height + 0.55f * thin;
     Rgb c = Ramp(water, Clamp01(tone + 0.12f * streak));
     // The low sun shining through the top of the wave.
@@ -1878,7 +2026,8 @@ void DrawRiptide(Canvas& cv) {
   Letters(cv, title, 3.4f, 3.2f, 1.8f, Hex(0x041018), {3, 4}, 0.5f, [&](V2 q, V3 n, float depth) {
     V3 r = Reflect(V3{0, 0, -1}, n);
     float t = (q.y - 20) / 40 + r.y * 0.5f;
-    static const Stop glass[] = {{0, 0xE0FFFF}, {0.4f, 0x40C0D0}, {0.55f, 0x083048}, {0.8f, 0x2090B0}, {1, 0xC0FFF0}};
+    static const Stop glass[] = {
+        {0, 0xE0FFFF}, {0.4f, 0x40C0D0}, {0.55f, 0x083048}, {0.8f, 0x2090B0}, {1, 0xC0FFF0}};
     return Ramp(glass, t) * (0.8f + 0.2f * depth);
   });
   (void)h;
@@ -1891,8 +2040,12 @@ namespace {
 
 using Palette = std::vector<std::array<uint8_t, 3>>;  // 6-bit levels
 
-int Level6(float v) { return v > 0 ? static_cast<int>(std::min(v, 1.f) * 63 + 0.5f) : 0; }
-uint32_t Key6(int r, int g, int b) { return static_cast<uint32_t>(r << 12 | g << 6 | b); }
+int Level6(float v) {
+  return v > 0 ? static_cast<int>(std::min(v, 1.f) * 63 + 0.5f) : 0;
+}
+uint32_t Key6(int r, int g, int b) {
+  return static_cast<uint32_t>(r << 12 | g << 6 | b);
+}
 
 struct Bucket {
   uint32_t key;

@@ -124,7 +124,7 @@ TEST(PcxInTheShell, TheIssuesPicturesDrawAsPainted) {
 TEST_F(PcxTool, TrueColourIsQuantisedTo256Colours) {
   // Six flat colours, and a smooth field of far more than 256.
   pngio::RgbImage flat{30, 20, {}}, smooth{64, 64, {}};
-  const uint8_t colours[6][3] = {{255, 0, 0}, {0, 128, 255}, {20, 20, 20},
+  const uint8_t colours[6][3] = {{255, 0, 0},     {0, 128, 255}, {20, 20, 20},
                                  {250, 250, 250}, {90, 200, 30}, {200, 100, 150}};
   for (uint32_t y = 0; y < flat.height; ++y) {
     for (uint32_t x = 0; x < flat.width; ++x) {
@@ -153,7 +153,8 @@ TEST_F(PcxTool, TrueColourIsQuantisedTo256Colours) {
     ASSERT_EQ(out.pixels.size(), static_cast<size_t>(c.image->width) * c.image->height);
     double error = 0;
     for (size_t i = 0; i < out.pixels.size(); ++i) {
-      for (int k = 0; k < 3; ++k) error += std::abs(out.palette[out.pixels[i]][k] - c.image->rgb[i * 3 + k]);
+      for (int k = 0; k < 3; ++k)
+        error += std::abs(out.palette[out.pixels[i]][k] - c.image->rgb[i * 3 + k]);
     }
     EXPECT_LT(error / (out.pixels.size() * 3), c.meanError);
   }
@@ -179,7 +180,8 @@ std::string HandMade(uint8_t bits, uint8_t planes, uint16_t xmin, uint16_t ymin,
 TEST_F(PcxTool, ReadsTheHeadersWindowAndLinePadding) {
   // 3 x 2 at (2, 1), 4 bytes a line; the run C2h 07h covers the first line's pad and the second
   // line's first pixel.
-  Spill(Path("w.pcx"), HandMade(8, 1, 2, 1, 4, 2, 4, std::string("\x01\x02\x03\xC2\x07\x05\x06\x00", 8)));
+  Spill(Path("w.pcx"),
+        HandMade(8, 1, 2, 1, 4, 2, 4, std::string("\x01\x02\x03\xC2\x07\x05\x06\x00", 8)));
   ASSERT_EQ(Kmtool("pcx-png " + Path("w.pcx") + " " + Path("w.png")).status, 0);
   pngio::Image w = ReadIndexed(Path("w.png"));
   EXPECT_EQ(w.width, 3u);
@@ -224,7 +226,8 @@ TEST_F(PcxTool, OtherLayoutsAndBrokenFilesAreRefused) {
       {"no palette marker", with(good.size() - 769, 0), "no 256-colour palette"},
       {"an empty window", with(4, 5), "window is empty"},
       {"lines shorter than the window", with(66, 2), "2 bytes a line"},
-      {"pixels that end early", HandMade(8, 1, 0, 0, 3, 1, 4, "\xC5\x01"), "end after 1 of 2 lines"},
+      {"pixels that end early", HandMade(8, 1, 0, 0, 3, 1, 4, "\xC5\x01"),
+       "end after 1 of 2 lines"},
       {"a run cut off", HandMade(8, 1, 0, 0, 3, 1, 4, "\xC7\x01\xC3"), "end inside a run"},
       {"too short", good.substr(0, 500), "too short"},
   };

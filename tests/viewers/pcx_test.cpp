@@ -20,7 +20,9 @@ namespace {
 
 constexpr uint8_t kUntouched = 0xEE;
 
-std::string Repeat(size_t n, uint8_t b) { return std::string(n, static_cast<char>(b)); }
+std::string Repeat(size_t n, uint8_t b) {
+  return std::string(n, static_cast<char>(b));
+}
 
 // Entry i is (i, 255 - i, 4 * (i % 64)): every byte below C0h except where i is small.
 std::string TestPalette() {
@@ -152,7 +154,7 @@ TEST_F(Pcx, AMissingFileFromTheMenuDoesNothing) {
 std::string MetalLikePicture() {
   std::string stream;
   for (int i = 0; i < 1015; ++i) stream += "\xFF\x01";  // 1015 runs of 63 ...
-  stream += "\xF7\x01";                                  // ... and one of 55: 64000 pixels
+  stream += "\xF7\x01";                                 // ... and one of 55: 64000 pixels
   std::string palette = Repeat(768, 0);
   palette[0] = static_cast<char>(200), palette[1] = 100, palette[2] = 40;
   palette[4] = static_cast<char>(252);
@@ -197,8 +199,8 @@ TEST(PcxView, ShowsOnColourZeroUntilAFreshClickThenFadesBackToTheMenu) {
   const struct {
     int x, y;
     uint32_t rgb;
-  } spots[] = {{0, 0, field},       {159, 140, field}, {160, 140, green}, {479, 339, green},
-               {480, 339, field},   {479, 340, field}, {639, 479, field}, {320, 240, green}};
+  } spots[] = {{0, 0, field},     {159, 140, field}, {160, 140, green}, {479, 339, green},
+               {480, 339, field}, {479, 340, field}, {639, 479, field}, {320, 240, green}};
   for (const auto& s : spots) EXPECT_EQ(ShotPixel(shot, s.x, s.y), s.rgb) << s.x << "," << s.y;
 }
 

@@ -33,8 +33,8 @@ void PutWord(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 }
 
 Header ReadHeader(const std::vector<uint8_t>& b) {
-  return Header{b[0],         b[1],         b[2],  b[3],         Word(b, 4), Word(b, 6),
-                Word(b, 8),   Word(b, 10),  b[65], Word(b, 66)};
+  return Header{b[0],       b[1],       b[2],        b[3],  Word(b, 4),
+                Word(b, 6), Word(b, 8), Word(b, 10), b[65], Word(b, 66)};
 }
 
 struct LiqDeleter {
@@ -77,8 +77,7 @@ bool Quantise(const pngio::RgbImage& rgb, pngio::Image* image, std::string* erro
   const liq_palette* palette = liq_get_palette(result.get());
   image->palette.clear();
   for (unsigned i = 0; i < palette->count; ++i) {
-    image->palette.push_back({palette->entries[i].r, palette->entries[i].g,
-                              palette->entries[i].b});
+    image->palette.push_back({palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
   }
   return true;
 }
@@ -188,9 +187,8 @@ int RunPcxToPng(const std::vector<std::string>& args) {
   size_t at = kHeaderSize;
   while (lines.size() < wanted) {
     if (at >= paletteAt) {
-      return Fail(in + ": the pixels end after " +
-                  std::to_string(lines.size() / h.bytesPerLine) + " of " +
-                  std::to_string(height) + " lines");
+      return Fail(in + ": the pixels end after " + std::to_string(lines.size() / h.bytesPerLine) +
+                  " of " + std::to_string(height) + " lines");
     }
     uint8_t b = pcx[at++];
     size_t count = 1;

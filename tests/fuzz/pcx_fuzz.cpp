@@ -1,0 +1,72 @@
+// The shell's PCX decoder on any bytes, at each place the menu shows a PCX picture: it must
+// neither crash nor read past the bytes it has read. The first byte picks the place.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fractal/gallery.h"
+#include "graphics/framebuffer.h"
+#include "platform/dos.h"
+#include "platform/host/headless.h"
+#include "platform/pc.h"
+#include "shell/dispatch.h"
+#include "viewers/pcx.h"
+
+namespace {
+
+std::unique_ptr<Host> host;
+std::string directory;
+
+void RemoveDirectory() {
+  std::error_code ec;
+  std::filesystem::remove_all(directory, ec);
+}
+
+void Start() {
+  char pattern[] = "/tmp/kolibri-fuzz-XXXXXX";
+  if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
+  directory = pattern;
+  std::atexit(RemoveDirectory);
+  HeadlessOptions options;
+  options.timeLimitMicros = ~uint64_t{0} / 4;  // virtual time never runs out
+  std::string error;
+  host = MakeHeadlessHost(options, &error);
+  if (!host) std::abort();
+  PowerOn(host.get(), MachineSettings{});
+  SetGraphicsMode();
+}
+
+}  // namespace
+
+// The target is linked without the fractal gallery, which the decoder never reaches.
+void FractalScreen(int16_t) {
+  std::abort();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = (Start(), true);
+  (void)started;
+  if (size < 1) return 0;
+  const DispatchEntry* places[16];
+  int count = 0;
+  for (const auto& e : kDispatchTable) {
+    if (e.action == MenuAction::Pcx && count < 16) places[count++] = &e;
+  }
+  const DispatchEntry& e = *places[data[0] % count];
+  std::FILE* f = std::fopen("f.pcx", "wb");
+  if (!f) std::abort();
+  if (size > 1 && std::fwrite(data + 1, 1, size - 1, f) != size - 1) std::abort();
+  std::fclose(f);
+  try {
+    DrawPcx("f.pcx", e.x, e.y, e.width, e.height);
+  } catch (const ProgramExit&) {
+    // A file shorter than its palette ends the program: a clean end.
+  }
+  ResetDos();
+  return 0;
+}
