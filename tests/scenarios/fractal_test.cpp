@@ -8,7 +8,6 @@ namespace {
 constexpr char kToPage4[] =
     "wait 6000\nclick 380 440\nwait 300\nclick 380 440\nwait 300\n"
     "click 380 440\nwait 300\n";
-constexpr char kQuit[] = "click 495 440\nwait 400\npress left\nwait 120\nrelease left\n";
 
 // The fractal column's row for view n (1-10): rows 5-14 of the left column. The press is seen
 // at the menu's next look, up to 17 ms later; a full view then draws in about 30 ms.
@@ -17,13 +16,7 @@ std::string ClickView(int n) {
 }
 
 uint32_t PaletteColour(int index) {
-  std::string pal = ReadText(IssueFile("fractal.pal"));
-  uint32_t c = 0;
-  for (int k = 0; k < 3; ++k) {
-    c = (c << 8) |
-        static_cast<uint32_t>((static_cast<uint8_t>(pal[index * 3 + k]) * 255 + 31) / 63);
-  }
-  return c;
+  return PaletteFileColour(IssueFile("fractal.pal"), index);
 }
 
 TEST(FractalGallery, KeyTypedBeforeTheClickDoesNotStopTheDrawing) {

@@ -7,9 +7,6 @@
 
 namespace {
 
-// One word skips the intro; the menu is up 5.6 s after the start.
-constexpr char kMenuUp[] = "wait 6000\n";
-constexpr char kQuit[] = "click 495 440\nwait 400\npress left\nwait 120\nrelease left\n";
 constexpr char kNext[] = "click 380 440\nwait 300\n";
 constexpr char kPrevious[] = "click 250 440\nwait 300\n";
 

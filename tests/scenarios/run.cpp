@@ -125,15 +125,29 @@ uint32_t MekColour(const std::string& mekPath, int x, int y) {
   return MekPaletteColour(mekPath, static_cast<uint8_t>(mek[static_cast<size_t>(y) * 640 + x]));
 }
 
-uint32_t MekPaletteColour(const std::string& mekPath, int index) {
-  std::string mek = ReadText(mekPath);
-  if (mek.size() != 307968) return 0xFFFFFFFF;
+namespace {
+
+uint32_t EntryColour(const std::string& bytes, size_t at) {
   uint32_t c = 0;
   for (int k = 0; k < 3; ++k) {
-    uint8_t v = static_cast<uint8_t>(mek[307200 + index * 3 + k]) & 63;
+    uint8_t v = static_cast<uint8_t>(bytes[at + k]) & 63;
     c = (c << 8) | static_cast<uint32_t>((v * 255 + 31) / 63);
   }
   return c;
+}
+
+}  // namespace
+
+uint32_t MekPaletteColour(const std::string& mekPath, int index) {
+  std::string mek = ReadText(mekPath);
+  if (mek.size() != 307968) return 0xFFFFFFFF;
+  return EntryColour(mek, 307200 + static_cast<size_t>(index) * 3);
+}
+
+uint32_t PaletteFileColour(const std::string& palPath, int index) {
+  std::string pal = ReadText(palPath);
+  if (pal.size() != 768) return 0xFFFFFFFF;
+  return EntryColour(pal, static_cast<size_t>(index) * 3);
 }
 
 std::string TextDiffers(const Dump& dump, int x, int y, const std::string& text, uint32_t colour) {

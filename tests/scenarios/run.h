@@ -8,6 +8,11 @@
 
 #include "tools/pngio.h"
 
+// Script pieces shared by the scenarios. With one command-line word the menu is up 5.6 s after
+// the start; the exit button, then a press held over a tick cuts the closing picture short.
+inline constexpr char kMenuUp[] = "wait 6000\n";
+inline constexpr char kQuit[] = "click 495 440\nwait 400\npress left\nwait 120\nrelease left\n";
+
 struct RunResult {
   int exitCode = -1;
   std::vector<std::string> trace;  // lines without their "T=<ms> " stamp
@@ -45,7 +50,8 @@ Dump LoadDump(const std::string& path);
 
 // A .mek picture's pixel at (x, y) as the DAC shows it, 0xRRGGBB.
 uint32_t MekColour(const std::string& mekPath, int x, int y);
-// Palette entry `index` of a .mek picture as the DAC shows it.
+// Palette entry `index` of a .mek picture, or of a bare palette file, as the DAC shows it.
 uint32_t MekPaletteColour(const std::string& mekPath, int index);
+uint32_t PaletteFileColour(const std::string& palPath, int index);
 std::string ReadText(const std::string& path);
 std::string IssueFile(const std::string& name);

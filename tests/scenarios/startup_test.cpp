@@ -5,9 +5,6 @@
 
 namespace {
 
-// The exit button, then a press held over a tick to cut the closing picture short.
-constexpr char kQuit[] = "click 495 440\nwait 400\npress left\nwait 120\nrelease left\n";
-
 TEST(StartUp, WithoutWordsTheIntroLoadsTheLogoPaletteAndFourPieces) {
   Scenario s;
   s.script = std::string("wait 17000\n") + kQuit;
