@@ -16,63 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "issue/paint.h"
 #include "tools/pngio.h"
 
 namespace {
 
 // ---------------------------------------------------------------- basics
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kFar = 1e9f;
 
-struct V2 {
-  float x = 0, y = 0;
-};
-V2 operator+(V2 a, V2 b) {
-  return {a.x + b.x, a.y + b.y};
-}
-V2 operator-(V2 a, V2 b) {
-  return {a.x - b.x, a.y - b.y};
-}
-V2 operator*(V2 a, float s) {
-  return {a.x * s, a.y * s};
-}
-float Dot(V2 a, V2 b) {
-  return a.x * b.x + a.y * b.y;
-}
-float Len(V2 a) {
-  return std::sqrt(a.x * a.x + a.y * a.y);
-}
-
-float Clamp01(float v) {
-  return v < 0 ? 0 : (v > 1 ? 1 : v);
-}
-float Mix(float a, float b, float t) {
-  return a + (b - a) * t;
-}
-float Smooth(float e0, float e1, float v) {
-  float t = Clamp01((v - e0) / (e1 - e0));
-  return t * t * (3 - 2 * t);
-}
-
-struct Rgb {
-  float r = 0, g = 0, b = 0;
-};
-Rgb operator+(Rgb a, Rgb b) {
-  return {a.r + b.r, a.g + b.g, a.b + b.b};
-}
-Rgb operator*(Rgb a, float s) {
-  return {a.r * s, a.g * s, a.b * s};
-}
-Rgb Mix(Rgb a, Rgb b, float t) {
-  return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)};
-}
 // A colour given in 6-bit DAC units.
 Rgb C6(int r, int g, int b) {
   return {r / 63.f, g / 63.f, b / 63.f};
-}
-Rgb Hex(uint32_t v) {
-  return {((v >> 16) & 255) / 255.f, ((v >> 8) & 255) / 255.f, (v & 255) / 255.f};
 }
 
 // Piecewise-linear colour ramp over 0..1.
@@ -311,7 +266,7 @@ struct Field {
 float SegDist(V2 p, V2 a, V2 b) {
   V2 pa = p - a, ba = b - a;
   float hh = Clamp01(Dot(pa, ba) / std::max(Dot(ba, ba), 1e-9f));
-  return Len(pa - ba * hh);
+  return Length(pa - ba * hh);
 }
 
 // Tapered segment: radius ra at a, rb at b.
@@ -319,9 +274,9 @@ float TaperDist(V2 p, V2 a, V2 b, float ra, float rb) {
   p = p - a;
   b = b - a;
   float hh = Dot(b, b);
-  if (hh < 1e-6f) return Len(p) - std::max(ra, rb);
+  if (hh < 1e-6f) return Length(p) - std::max(ra, rb);
   float rd = ra - rb;
-  if (rd * rd >= hh) return std::min(Len(p) - ra, Len(p - b) - rb);
+  if (rd * rd >= hh) return std::min(Length(p) - ra, Length(p - b) - rb);
   V2 q{(p.x * b.y - p.y * b.x) / hh, Dot(p, b) / hh};
   q.x = std::fabs(q.x);
   V2 c{std::sqrt(hh - rd * rd), rd};
@@ -350,8 +305,8 @@ float EllipseDist(V2 p, V2 c, float rx, float ry, float ang) {
   V2 q = p - c;
   float cs = std::cos(ang), sn = std::sin(ang);
   V2 l{q.x * cs + q.y * sn, -q.x * sn + q.y * cs};
-  float k0 = Len({l.x / rx, l.y / ry});
-  float k1 = Len({l.x / (rx * rx), l.y / (ry * ry)});
+  float k0 = Length({l.x / rx, l.y / ry});
+  float k1 = Length({l.x / (rx * rx), l.y / (ry * ry)});
   if (k1 < 1e-9f) return -std::min(rx, ry);
   return k0 * (k0 - 1) / k1;
 }
@@ -361,7 +316,7 @@ float RoundBoxDist(V2 p, float x0, float y0, float x1, float y1, float r) {
   V2 hb{(x1 - x0) / 2 - r, (y1 - y0) / 2 - r};
   V2 q{std::fabs(p.x - c.x) - hb.x, std::fabs(p.y - c.y) - hb.y};
   V2 mq{std::max(q.x, 0.f), std::max(q.y, 0.f)};
-  return Len(mq) + std::min(std::max(q.x, q.y), 0.f) - r;
+  return Length(mq) + std::min(std::max(q.x, q.y), 0.f) - r;
 }
 
 struct Box {
@@ -374,7 +329,7 @@ struct Box {
 
 // Shape helpers on a field.
 void Disc(Field& f, V2 c, float r) {
-  f.Unite(c.x - r, c.y - r, c.x + r, c.y + r, [=](V2 p) { return Len(p - c) - r; });
+  f.Unite(c.x - r, c.y - r, c.x + r, c.y + r, [=](V2 p) { return Length(p - c) - r; });
 }
 void Ellipse(Field& f, V2 c, float rx, float ry, float ang = 0) {
   float m = std::max(rx, ry);
@@ -401,10 +356,10 @@ void Polyline(Field& f, const std::vector<V2>& pts, float r) {
 // A stroke whose radius goes linearly from r0 to r1 along the points.
 void TaperLine(Field& f, const std::vector<V2>& pts, float r0, float r1) {
   float total = 0;
-  for (size_t i = 0; i + 1 < pts.size(); ++i) total += Len(pts[i + 1] - pts[i]);
+  for (size_t i = 0; i + 1 < pts.size(); ++i) total += Length(pts[i + 1] - pts[i]);
   float run = 0;
   for (size_t i = 0; i + 1 < pts.size(); ++i) {
-    float l = Len(pts[i + 1] - pts[i]);
+    float l = Length(pts[i + 1] - pts[i]);
     float ra = Mix(r0, r1, run / total), rb = Mix(r0, r1, (run + l) / total);
     Taper(f, pts[i], pts[i + 1], ra, rb);
     run += l;
@@ -419,7 +374,7 @@ void RoundBox(Field& f, float x0, float y0, float x1, float y1, float r) {
   f.Unite(x0, y0, x1, y1, [=](V2 p) { return RoundBoxDist(p, x0, y0, x1, y1, r); });
 }
 void CutDisc(Field& f, V2 c, float r) {
-  f.Subtract(c.x - r, c.y - r, c.x + r, c.y + r, [=](V2 p) { return Len(p - c) - r; });
+  f.Subtract(c.x - r, c.y - r, c.x + r, c.y + r, [=](V2 p) { return Length(p - c) - r; });
 }
 
 // Cubic Bezier paths flattened to point lists.
@@ -1230,7 +1185,7 @@ void Hummingbird(Canvas& cv, const Xf& xf, float wingLift = 0) {
     V2 axis = wt - wr;
     float al = Dot(axis, axis);
     V2 wn = at(0, 1) - wr;
-    float nl = Len(wn);
+    float nl = Length(wn);
     static const Ramp ramp{{{0, Hex(0x261e30)}, {0.5f, Hex(0x5a4c6c)}, {1, Hex(0xa696bc)}}};
     Shade(cv, f, 2.5f * s + 1, Profile::kDome, [&](int x, int y, const Lit& l) {
       V2 q = V2{x + 0.5f, y + 0.5f} - wr;
@@ -1398,7 +1353,7 @@ void Bud(Canvas& cv, const Xf& xf, Rgb petal, Rgb deep) {
 void Leaf(Canvas& cv, V2 a, V2 b, float width, Rgb colour) {
   V2 d = b - a;
   V2 n{-d.y, d.x};
-  float l = Len(d);
+  float l = Length(d);
   n = n * (width / l);
   Path p;
   V2 c1 = a + d * 0.25f + n, c2 = a + d * 0.7f + n * 0.8f;
@@ -1695,7 +1650,7 @@ Canvas Alap2(const Canvas& prev, const Canvas& next) {
   // masthead: the bird and the name
   // a halo behind the masthead's bird
   cv.Paint(17, 17, 110, 55, [&](int x, int y) {
-    float d = Len(V2{x - 40.f, y - 36.f});
+    float d = Length(V2{x - 40.f, y - 36.f});
     return cv.At(x, y) + Hex(0x2a6a90) * std::exp(-d / 22);
   });
   Hummingbird(cv, Xf{{44, 44}, 0.36f});
@@ -1853,7 +1808,7 @@ void Emblem06(Canvas& cv, V2 c, float r, bool glow) {
     Rgb col = bg.At(t);
     float bar = std::pow(std::fabs(std::cos((y - c.y) / r * 7.5f)), 3.f);
     col = Mix(col, Hex(0xa030c0), bar * 0.35f);
-    float rr = Len(V2{x + 0.5f, y + 0.5f} - c) / r;
+    float rr = Length(V2{x + 0.5f, y + 0.5f} - c) / r;
     return col * (1 - 0.5f * rr * rr);
   });
   Shade(cv, ring, r * 0.07f, Profile::kTube,
@@ -1952,7 +1907,7 @@ Canvas KmLogo() {
                          {1, Hex(0x10040c)}}};
   cv.Paint(0, 0, W - 1, H - 1, [&](int x, int y) {
     Rgb c = sky.At(y / float(H));
-    float glow = std::exp(-(Len(V2{x - 300.f, y - 300.f}) / 220));
+    float glow = std::exp(-(Length(V2{x - 300.f, y - 300.f}) / 220));
     return c + Hex(0x401848) * glow;
   });
   // copper bars behind the name
@@ -2020,7 +1975,7 @@ Rgb SkyColour(float x, float y, bool night) {
   static const Ramp dark{
       {{0, Hex(0x010208)}, {0.55f, Hex(0x060c2a)}, {0.85f, Hex(0x0e1c48)}, {1, Hex(0x1c2c5a)}}};
   float t = Clamp01(y / kLake);
-  float d = Len(V2{x, y} - kSun);
+  float d = Length(V2{x, y} - kSun);
   if (night) return dark.At(t) + Hex(0x283858) * (0.6f * std::exp(-d / 70));
   return day.At(t) + Hex(0xfff0c0) * (0.45f * std::exp(-d / 90));
 }
@@ -2149,7 +2104,7 @@ Canvas Landscape(bool night) {
     for (int y = 0; y < int(kLake); ++y)
       for (int x = 0; x < W; ++x) {
         V2 q = V2{x + 0.5f, y + 0.5f} - kSun;
-        float d = Len(q);
+        float d = Length(q);
         if (d < 30 || d > 260) continue;
         float a = std::atan2(q.y, q.x);
         float ray = std::pow(std::fabs(std::cos(a * 7)), 18.f);
@@ -2159,7 +2114,7 @@ Canvas Landscape(bool night) {
     Disc(sun, kSun, 30);
     Glow(cv, sun, Hex(0xfff0a0), 14, 0.8f);
     Fill(cv, sun, [&](int x, int y) {
-      float d = Len(V2{x + 0.5f, y + 0.5f} - kSun) / 30;
+      float d = Length(V2{x + 0.5f, y + 0.5f} - kSun) / 30;
       return Mix(Hex(0xffffe8), Hex(0xffd850), d * d);
     });
   }

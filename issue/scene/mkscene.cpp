@@ -18,50 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "issue/paint.h"
 #include "tools/pngio.h"
 
 namespace {
 
 // ---------------------------------------------------------------- arithmetic
-
-constexpr float kPi = 3.14159265f;
-
-float Clamp(float v, float lo, float hi) {
-  return v < lo ? lo : (v > hi ? hi : v);
-}
-float Clamp01(float v) {
-  return Clamp(v, 0, 1);
-}
-float Mix(float a, float b, float t) {
-  return a + (b - a) * t;
-}
-float Smooth(float e0, float e1, float v) {
-  float t = Clamp01((v - e0) / (e1 - e0));
-  return t * t * (3 - 2 * t);
-}
-
-struct V2 {
-  float x = 0, y = 0;
-};
-V2 operator+(V2 a, V2 b) {
-  return {a.x + b.x, a.y + b.y};
-}
-V2 operator-(V2 a, V2 b) {
-  return {a.x - b.x, a.y - b.y};
-}
-V2 operator*(V2 a, float s) {
-  return {a.x * s, a.y * s};
-}
-float Dot(V2 a, V2 b) {
-  return a.x * b.x + a.y * b.y;
-}
-float Length(V2 a) {
-  return std::sqrt(Dot(a, a));
-}
-V2 Rotate(V2 p, float angle) {
-  float c = std::cos(angle), s = std::sin(angle);
-  return {p.x * c - p.y * s, p.x * s + p.y * c};
-}
 
 struct V3 {
   float x = 0, y = 0, z = 0;
@@ -84,25 +46,6 @@ V3 Normalise(V3 a) {
 }
 V3 Reflect(V3 d, V3 n) {
   return d - n * (2 * Dot(d, n));
-}
-
-struct Rgb {
-  float r = 0, g = 0, b = 0;
-};
-Rgb operator+(Rgb a, Rgb b) {
-  return {a.r + b.r, a.g + b.g, a.b + b.b};
-}
-Rgb operator-(Rgb a, Rgb b) {
-  return {a.r - b.r, a.g - b.g, a.b - b.b};
-}
-Rgb operator*(Rgb a, float s) {
-  return {a.r * s, a.g * s, a.b * s};
-}
-Rgb Mix(Rgb a, Rgb b, float t) {
-  return a + (b - a) * t;
-}
-Rgb Hex(uint32_t v) {
-  return {((v >> 16) & 255) / 255.f, ((v >> 8) & 255) / 255.f, (v & 255) / 255.f};
 }
 
 // A gradient through colour stops at positions 0..1.
