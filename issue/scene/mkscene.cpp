@@ -543,8 +543,8 @@ void DrawTotalAggressive(Canvas& cv) {
                                  {0.5f, 0x302018}, {0.62f, 0x805028}, {0.85f, 0xF0C060},
                                  {1, 0xFFF0C0}};
     Rgb c = Ramp(metal, t);
-    float spec = std::pow(Clamp01(Dot(n, Normalise(V3{-0.5f, -0.6f, 1}))), 24);
-    c = c + Rgb{1, 1, 1} * spec * 0.7f;
+    float shine = std::pow(Clamp01(Dot(n, Normalise(V3{-0.5f, -0.6f, 1}))), 24);
+    c = c + Rgb{1, 1, 1} * shine * 0.7f;
     return c * (0.75f + 0.25f * depth);
   };
   auto total = CentredText("TOTAL", w / 2.f, 34, 9.5f, 1.9f, 0.18f);
@@ -777,7 +777,7 @@ void DrawMetal(Canvas& cv) {
     V3 n = relief.Normal(x, y);
     uint8_t m = relief.material[static_cast<size_t>(y) * w + x];
     float diffuse = Clamp01(Dot(n, light));
-    float spec = std::pow(Clamp01(Dot(n, half)), m == kBrushed ? 12.f : 40.f);
+    float shine = std::pow(Clamp01(Dot(n, half)), m == kBrushed ? 12.f : 40.f);
     // The room reflected in the steel: a pale window above, a dark floor below.
     V3 r = Reflect(V3{0, 0, -1}, n);
     float sky = Clamp01(0.5f - r.y * 1.6f + (x - y * 0.8f) / 900.f);
@@ -799,7 +799,7 @@ void DrawMetal(Canvas& cv) {
         break;
       }
     }
-    p = base * (0.45f + 0.75f * diffuse) + Rgb{1, 0.97f, 0.9f} * (spec * 0.55f);
+    p = base * (0.45f + 0.75f * diffuse) + Rgb{1, 0.97f, 0.9f} * (shine * 0.55f);
     if (m == kGroove) p = p * 0.6f;
   });
   // Fine scratches across the plate.
@@ -1350,9 +1350,9 @@ void DrawNaga(Canvas& cv) {
   const V3 halfway = Normalise(light + V3{0, 0, 1});
   auto scaly = [&](Rgb base, float scale, V3 n) {
     float diffuse = Clamp01(Dot(n, light));
-    float spec = std::pow(Clamp01(Dot(halfway, n)), 28) * (0.3f + 0.7f * scale);
+    float shine = std::pow(Clamp01(Dot(halfway, n)), 28) * (0.3f + 0.7f * scale);
     Rgb c = base * (0.35f + 0.65f * std::sqrt(Clamp01(scale * 1.6f)));
-    return c * (0.22f + 1.0f * diffuse) + Rgb{1, 0.95f, 0.8f} * (spec * 0.45f);
+    return c * (0.22f + 1.0f * diffuse) + Rgb{1, 0.95f, 0.8f} * (shine * 0.45f);
   };
   Tube(cv, body, 500, [&](float t, float u, V3 n, V2) {
     float along = t * 2100, around = std::asin(Clamp(u, -1, 1)) * 34;
@@ -1495,11 +1495,11 @@ void DrawPain(Canvas& cv) {
                                  {0.48f, 0x202020}, {0.62f, 0x801808}, {0.82f, 0xFF6018},
                                  {1, 0xFFD080}};
     Rgb c = Ramp(metal, t);
-    float spec = std::pow(Clamp01(Dot(n, Normalise(V3{-0.4f, -0.6f, 1}))), 30);
+    float shine = std::pow(Clamp01(Dot(n, Normalise(V3{-0.4f, -0.6f, 1}))), 30);
     // Scratches and dents in the steel.
     float wear = Fbm(q.x / 5, q.y / 30, 312, 3);
     c = c * (0.85f + 0.15f * wear) * (0.7f + 0.3f * depth);
-    return c + Rgb{1, 1, 1} * spec * 0.8f;
+    return c + Rgb{1, 1, 1} * shine * 0.8f;
   };
   Letters(cv, name, 14.5f, 12, 4, Hex(0x080404), {8, 10}, 0.75f, steel);
   Glow(cv, {w / 2.f, 360}, 300, Hex(0x300800), 1.2f);
