@@ -35,7 +35,9 @@ TEST(SceneColumn, EveryPictureShowsAtItsPlaceAndTheMenuComesBack) {
       for (int x = p.x; x < p.x + p.width; x += 16) lit += d.At(x, y) != 0;
     }
     EXPECT_GT(lit, (p.width / 16) * (p.height / 16) / 4) << p.file;
-    if (p.y > 0) EXPECT_EQ(d.At(p.x + 5, p.y - 1), d.At(0, 0)) << p.file;
+    if (p.y > 0) {
+      EXPECT_EQ(d.At(p.x + 5, p.y - 1), d.At(0, 0)) << p.file;
+    }
     Dump after = LoadDump(run.directory + "/" + std::string(p.file) + "-after.png");
     EXPECT_EQ(after.At(380, 440), MekColour(alap2, 380, 440)) << p.file;
     EXPECT_EQ(after.At(250, 440), MekColour(alap2, 250, 440)) << p.file;
