@@ -73,6 +73,7 @@ struct SdlHost final : Host {
   uint16_t releasePending = 0;
   ScreenSnapshot shown;
   bool presentPending = false;
+  bool inputArrived = false;  // since the program began to wait
   ScreenImage screen;
 
   ~SdlHost() override {
@@ -131,7 +132,9 @@ struct SdlHost final : Host {
     if (now >= nextPump) {
       nextPump = now + 1000;
       SDL_Event event;
-      while (SDL_PollEvent(&event)) Handle(event);
+      while (SDL_PollEvent(&event)) {
+        if (Handle(event)) inputArrived = true;
+      }
       TopUpAudio();
     }
     if (now >= nextPresent || forcePresent) {
@@ -149,8 +152,10 @@ struct SdlHost final : Host {
   // blinks.
   void Idle(uint64_t until) override {
     presentPending = true;
+    inputArrived = false;
     for (;;) {
       Poll();
+      if (inputArrived) return;  // input: let the program look
       uint64_t now = Micros();
       if (now >= until) {
         Arrive(until);
@@ -163,7 +168,7 @@ struct SdlHost final : Host {
       }
       wake = std::min(wake, NextBlinkChange(now));
       if (toneHz) wake = std::min(wake, now + 20000);
-      uint64_t wait = wake > now ? wake - now : 0;
+      uint64_t wait = std::min<uint64_t>(wake > now ? wake - now : 0, 100000);
       if (wait >= 1500) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, static_cast<int>(wait / 1000 - 1))) {
