@@ -19,9 +19,6 @@ namespace {
 
 constexpr char kConfigFile[] = "km.cfg";
 
-// Menu keys in chipset order: '1'-'9', then 'a'-'q'.
-constexpr char kKeys[] = "123456789abcdefghijklmnopq";
-
 constexpr const char* kMenuLines[22] = {
     "     1. Acumos AVGA2, AVGA3               N. Tseng Labs ET 3000",
     "     2. Ahead A                           O. Tseng Labs ET 4000",
@@ -67,19 +64,9 @@ void ReadConfig() {
 }  // namespace
 
 void ChipsetFromKey() {
-  uint8_t key = ChipsetKey;
-  if (key >= 'A' && key <= 'Z') key = static_cast<uint8_t>(key - 'A' + 'a');
-  if (key == 'v') {
-    ChipsetNumber = 0;
-    return;
-  }
-  for (int i = 0; kKeys[i]; ++i) {
-    if (kKeys[i] == key) {
-      ChipsetNumber = static_cast<uint16_t>(i + 1);
-      return;
-    }
-  }
-  EndProgram(0);
+  int chipset = ChipsetForKey(ChipsetKey);
+  if (chipset < 0) EndProgram(0);
+  ChipsetNumber = static_cast<uint16_t>(chipset);
 }
 
 void TitleScroller() {

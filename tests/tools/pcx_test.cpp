@@ -14,6 +14,7 @@
 #include "graphics/framebuffer.h"
 #include "platform/video.h"
 #include "shell/dispatch.h"
+#include "tests/support/command.h"
 #include "tests/support/machine.h"
 #include "tools/pngio.h"
 #include "viewers/pcx.h"
@@ -22,22 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int status;
-  std::string output;
-};
-
 // Runs kmtool with the words given and returns its exit status and what it printed.
-Result Kmtool(const std::string& words) {
-  std::string command = std::string(KOLIBRI_KMTOOL) + " " + words + " 2>&1";
-  Result r{-1, ""};
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  char buffer[256];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) r.output.append(buffer, n);
-  int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+CommandResult Kmtool(const std::string& words) {
+  return RunCommand(std::string(KOLIBRI_KMTOOL) + " " + words);
 }
 
 std::string Slurp(const std::string& path) {
@@ -234,7 +222,7 @@ TEST_F(PcxTool, OtherLayoutsAndBrokenFilesAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Spill(Path("bad.pcx"), c.bytes);
-    Result r = Kmtool("pcx-png " + Path("bad.pcx") + " " + Path("bad.png"));
+    CommandResult r = Kmtool("pcx-png " + Path("bad.pcx") + " " + Path("bad.png"));
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(Path("bad.png")));

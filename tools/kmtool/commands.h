@@ -14,6 +14,7 @@ int RunFontSheet(const std::vector<std::string>& args);
 int RunStoreBuild(const std::vector<std::string>& args);
 int RunStoreExtract(const std::vector<std::string>& args);
 int RunStoreKey(const std::vector<std::string>& args);
+int RunCheck(const std::vector<std::string>& args);
 
 // Shared helpers.
 int Fail(const std::string& message);  // prints "kmtool: message", returns 1
