@@ -58,6 +58,21 @@ uint16_t ErrorFromErrno(int e, uint16_t otherwise) {
   }
 }
 
+const char* ErrorText(uint16_t error) {
+  switch (error) {
+    case kErrorFileNotFound:
+      return "file not found";
+    case kErrorPathNotFound:
+      return "path not found";
+    case kErrorTooManyFiles:
+      return "too many open files";
+    case kErrorAccessDenied:
+      return "access denied";
+    default:
+      return "I/O error";
+  }
+}
+
 int FreeSlot() {
   for (int i = 0; i < kMaxOpenFiles; ++i) {
     if (!files[i].stream) return i;
@@ -125,6 +140,7 @@ uint16_t FileOpen(DosFile& file, const char* name) {
     Trace("open %s ok", name);
   } else {
     Trace("open %s error %u", name, error);
+    NoteFailure("cannot open \"%s\" (%s)", name, ErrorText(error));
   }
   return error;
 }
@@ -151,6 +167,7 @@ uint16_t FileCreate(DosFile& file, const char* name) {
     Trace("create %s", name);
   } else {
     Trace("create %s error %u", name, error);
+    NoteFailure("cannot create \"%s\" (%s)", name, ErrorText(error));
   }
   return error;
 }
@@ -220,7 +237,12 @@ void FileSeekChecked(DosFile& file, uint32_t offset) {
 void FileReadExact(DosFile& file, void* destination, uint32_t count) {
   uint32_t done;
   if (uint16_t e = FileRead(file, destination, count, &done)) RunTimeError(e);
-  if (done < count) RunTimeError(kErrorDiskRead);
+  if (done < count) {
+    const OpenFile* f = Lookup(file);
+    NoteFailure("\"%s\" ends too soon: it is shorter than its format needs",
+                f ? f->name.c_str() : "?");
+    RunTimeError(kErrorDiskRead);
+  }
 }
 
 uint32_t FileReadChecked(DosFile& file, void* destination, uint32_t count) {

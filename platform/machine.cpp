@@ -16,6 +16,8 @@ constexpr int kSpinLimit = 8;
 int spinCount = 0;
 uint64_t spinWake = kNever;
 uint32_t workAtLastPoll = 0;
+char lastFailure[320] = "";
+int runTimeError = 0;
 
 }  // namespace
 
@@ -26,6 +28,8 @@ void AttachHost(Host* host, const MachineSettings& s) {
   settings = s;
   spinCount = 0;
   spinWake = kNever;
+  lastFailure[0] = 0;
+  runTimeError = 0;
   if (traceFile) std::fclose(traceFile);
   traceFile = nullptr;
   if (!settings.tracePath.empty()) traceFile = std::fopen(settings.tracePath.c_str(), "w");
@@ -87,5 +91,20 @@ void EndProgram(int code) {
 }
 
 void RunTimeError(int code) {
+  runTimeError = code;
   EndProgram(code);
+}
+
+void NoteFailure(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(lastFailure, sizeof lastFailure, format, args);
+  va_end(args);
+}
+
+int RunTimeErrorCode() {
+  return runTimeError;
+}
+const char* LastFailure() {
+  return lastFailure;
 }

@@ -73,3 +73,10 @@ void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void EndProgram(int code);
 // The run-time error exit: ends at once with the error number, nothing restored.
 [[noreturn]] void RunTimeError(int code);
+
+// What the last failing device operation was, for the host to tell the user after a run-time
+// error (the program itself says nothing).
+void NoteFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The run-time error the program ended with (0 for none) and its failure.
+int RunTimeErrorCode();
+const char* LastFailure();

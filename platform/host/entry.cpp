@@ -153,6 +153,11 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
   } catch (const ProgramExit& exit) {
     code = exit.code;
   }
+  // The program ends silently on a run-time error, as it did on DOS; the terminal gets a line.
+  if (RunTimeErrorCode() != 0) {
+    std::fprintf(stderr, "%s: run-time error %d: %s\n", name, code,
+                 *LastFailure() ? LastFailure() : "a device operation failed");
+  }
   host->Ended(code);
   if (const char* dump = Env("KOLIBRI_DUMP"); dump && headless) {
     std::string dumpError = DumpScreen(dump, host->Micros());

@@ -74,6 +74,9 @@ TEST(DosFiles, CheckedOpenOfMissingFileEndsWithItsError) {
   TestMachine machine;
   DosFile f;
   EXPECT_EQ(ExitCodeOf([&] { FileOpenChecked(f, "napos.mek"); }), 2);
+  // The host tells the user what failed; the program itself says nothing.
+  EXPECT_EQ(RunTimeErrorCode(), 2);
+  EXPECT_STREQ(LastFailure(), "cannot open \"napos.mek\" (file not found)");
 }
 
 TEST(DosFiles, CreateReplacesTheFileOfAnyCase) {
