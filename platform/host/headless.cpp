@@ -75,7 +75,6 @@ bool ParseKey(const std::string& name, Event* e) {
 struct HeadlessHost final : Host {
   uint64_t now = 0;
   uint64_t limit = 0;
-  std::string clock;
   std::deque<Event> events;
   std::deque<uint16_t> typed;  // keys waiting for room in the BIOS buffer
   uint16_t buttons = 0;
@@ -246,7 +245,6 @@ bool ParseScript(const std::string& script, std::deque<Event>* events, std::stri
 std::unique_ptr<Host> MakeHeadlessHost(const HeadlessOptions& options, std::string* error) {
   auto host = std::make_unique<HeadlessHost>();
   host->limit = options.timeLimitMicros;
-  host->clock = options.clock;
   if (!ParseScript(options.script, &host->events, error)) return nullptr;
   return host;
 }

@@ -9,7 +9,6 @@
 struct HeadlessOptions {
   std::string script;  // text of the input script
   uint64_t timeLimitMicros = 600ull * 1000000;
-  std::string clock;  // start clock in KOLIBRI_CLOCK form, for children
 };
 
 // Parses a script; on error returns nullptr and a message naming the line.
