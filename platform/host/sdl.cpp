@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -338,6 +339,8 @@ struct SdlHost final : Host {
 
   void Screenshot() {
     std::string folder = PicturesFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
     std::time_t t = std::time(nullptr);
     char name[64];
     std::strftime(name, sizeof name, "/kolibrimag-%Y%m%d-%H%M%S.png", std::localtime(&t));
