@@ -218,6 +218,8 @@ TEST_F(PcxTool, OtherLayoutsAndBrokenFilesAreRefused) {
        "end after 1 of 2 lines"},
       {"a run cut off", HandMade(8, 1, 0, 0, 3, 1, 4, "\xC7\x01\xC3"), "end inside a run"},
       {"too short", good.substr(0, 500), "too short"},
+      {"a window far larger than the file", HandMade(8, 1, 0, 0, 60000, 60000, 60002, "\xC8\x01"),
+       "cannot fit in a file of"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

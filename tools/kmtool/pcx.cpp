@@ -180,8 +180,14 @@ int RunPcxToPng(const std::vector<std::string>& args) {
     return Fail(in + ": no 256-colour palette at the end (the byte before it is not 0Ch)");
   }
 
-  // The lines one after another; a run may go on into the next line.
+  // The lines one after another; a run may go on into the next line. Two bytes give at most 63
+  // pixels, so a header that promises more than the file can hold is refused before any room
+  // is taken for it.
   size_t wanted = size_t{h.bytesPerLine} * height;
+  if (wanted / 63 > pcx.size()) {
+    return Fail(in + ": the header's " + std::to_string(width) + "x" + std::to_string(height) +
+                " picture cannot fit in a file of " + std::to_string(pcx.size()) + " bytes");
+  }
   std::vector<uint8_t> lines;
   lines.reserve(wanted);
   size_t at = kHeaderSize;
