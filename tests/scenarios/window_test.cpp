@@ -1,0 +1,112 @@
+// The window host shows what the headless host dumps: the menu after start-up, pixel for pixel
+// at twice the size, in a real window on a virtual X display.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/scenarios/run.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Have(const char* program) {
+  std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+pid_t Start(const std::vector<std::string>& words, const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string s = *e;
+    if (s.rfind("KOLIBRI_", 0) != 0 && s.rfind("DISPLAY=", 0) != 0) env.push_back(s);
+  }
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  std::vector<char*> envp, argv;
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> copy = words;
+  for (auto& s : copy) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status;
+  waitpid(pid, &status, 0);
+}
+
+TEST(Window, ShowsTheSameMenuAsTheHeadlessDump) {
+  if (!Have("Xvfb") || !Have("xwd") || !Have("xwdtopnm") || !Have("pnmtopng")) {
+    GTEST_SKIP() << "Xvfb, xwd and netpbm are needed for the window test";
+  }
+  // The headless picture of the same moment.
+  Scenario s;
+  s.name = "window";
+  s.args = {"x"};
+  s.script = "wait 8000\nshot headless.png\n";
+  s.timeLimit = 9;
+  RunResult headless = RunScenario(s);
+  Dump expected = LoadDump(headless.directory + "/headless.png");
+  ASSERT_TRUE(expected.ok);
+
+  std::string display = ":" + std::to_string(140 + getpid() % 50);
+  pid_t xvfb = Start({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
+  ASSERT_GT(xvfb, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::string previous = fs::current_path().string();
+  fs::current_path(headless.directory);
+  pid_t app = Start({"./kolibrimag", "x"}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"});
+  // The opening picture waits 5.5 s before the menu comes; a busy machine may take longer, so
+  // the screen is looked at once a second until it shows the menu, for at most 30 s.
+  std::string shot = headless.directory + "/window.png";
+  std::string command =
+      "DISPLAY=" + display + " xwd -root -silent | xwdtopnm 2>/dev/null | " + "pnmtopng > " + shot;
+  // The 1280 x 960 picture stands in the middle of the 1400 x 1100 screen, whole-multiple sharp.
+  const int left = (1400 - 1280) / 2, top = (1100 - 960) / 2;
+  int differing = -1;
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  for (int attempt = 0; attempt < 25 && differing != 0; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (std::system(command.c_str()) != 0) continue;
+    Dump window = LoadDump(shot);
+    if (!window.ok || window.image.width != 1400 || window.image.height != 1100) continue;
+    differing = 0;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        uint32_t want = expected.At(x, y);
+        for (int k = 0; k < 4; ++k) {
+          differing += window.At(left + 2 * x + (k & 1), top + 2 * y + (k >> 1)) != want;
+        }
+      }
+    }
+  }
+  Stop(app);
+  Stop(xvfb);
+  fs::current_path(previous);
+  EXPECT_EQ(differing, 0) << "window pixels that differ from the headless dump (-1: no capture)";
+}
+
+}  // namespace
