@@ -18,23 +18,15 @@
 #include "platform/pc.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
+#include "tests/fuzz/scratch.h"
 #include "viewers/article.h"
 
 namespace {
 
-std::string directory;
 std::string script;
 
-void RemoveDirectory() {
-  std::error_code ec;
-  std::filesystem::remove_all(directory, ec);
-}
-
 void Start() {
-  char pattern[] = "/tmp/kolibri-fuzz-XXXXXX";
-  if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
-  directory = pattern;
-  std::atexit(RemoveDirectory);
+  EnterScratchDirectory();
   std::FILE* sprites = std::fopen("tudhat.tad", "wb");
   if (!sprites) std::abort();
   static const uint8_t zeros[190205] = {};

@@ -15,23 +15,15 @@
 #include "platform/host/headless.h"
 #include "platform/pc.h"
 #include "shell/dispatch.h"
+#include "tests/fuzz/scratch.h"
 #include "viewers/pcx.h"
 
 namespace {
 
 std::unique_ptr<Host> host;
-std::string directory;
-
-void RemoveDirectory() {
-  std::error_code ec;
-  std::filesystem::remove_all(directory, ec);
-}
 
 void Start() {
-  char pattern[] = "/tmp/kolibri-fuzz-XXXXXX";
-  if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
-  directory = pattern;
-  std::atexit(RemoveDirectory);
+  EnterScratchDirectory();
   HeadlessOptions options;
   options.timeLimitMicros = ~uint64_t{0} / 4;  // virtual time never runs out
   std::string error;

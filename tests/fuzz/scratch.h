@@ -1,0 +1,19 @@
+// The fuzz targets work in a directory of their own, removed when the run ends.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+inline void EnterScratchDirectory() {
+  static std::string directory;
+  char pattern[] = "/tmp/kolibri-fuzz-XXXXXX";
+  if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
+  directory = pattern;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(directory, ec);
+  });
+}
