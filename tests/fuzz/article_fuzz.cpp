@@ -18,7 +18,7 @@
 #include "platform/pc.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
-#include "tests/fuzz/scratch.h"
+#include "tests/fuzz/harness.h"
 #include "viewers/article.h"
 
 namespace {
@@ -39,11 +39,6 @@ void Start() {
 }
 
 }  // namespace
-
-// The target is linked without the fractal gallery, which the reader never reaches.
-void FractalScreen(int16_t) {
-  std::abort();
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = (Start(), true);

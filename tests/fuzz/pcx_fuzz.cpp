@@ -15,7 +15,7 @@
 #include "platform/host/headless.h"
 #include "platform/pc.h"
 #include "shell/dispatch.h"
-#include "tests/fuzz/scratch.h"
+#include "tests/fuzz/harness.h"
 #include "viewers/pcx.h"
 
 namespace {
@@ -34,11 +34,6 @@ void Start() {
 }
 
 }  // namespace
-
-// The target is linked without the fractal gallery, which the decoder never reaches.
-void FractalScreen(int16_t) {
-  std::abort();
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = (Start(), true);

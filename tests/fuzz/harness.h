@@ -1,11 +1,15 @@
-// The fuzz targets work in a directory of their own, removed when the run ends.
+// What the fuzz targets share: a directory of their own, removed when the run ends, and the
+// stand-in for the fractal gallery, which they are linked without and never reach.
 #pragma once
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "fractal/gallery.h"
 
 inline void EnterScratchDirectory() {
   static std::string directory;
@@ -16,4 +20,8 @@ inline void EnterScratchDirectory() {
     std::error_code ec;
     std::filesystem::remove_all(directory, ec);
   });
+}
+
+void FractalScreen(int16_t) {
+  std::abort();
 }
