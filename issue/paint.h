@@ -7,6 +7,16 @@
 // Each generator is one file; the helpers join its own unnamed namespace.
 namespace {
 
+// Deterministic hashing noise.
+inline uint32_t Hash(uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7FEB352Du;
+  x ^= x >> 15;
+  x *= 0x846CA68Bu;
+  x ^= x >> 16;
+  return x;
+}
+
 inline constexpr float kPi = 3.14159265358979f;
 
 inline float Clamp(float v, float lo, float hi) {

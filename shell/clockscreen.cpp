@@ -32,11 +32,6 @@ struct Hand {
 };
 Hand lastHands[3];
 
-// A string of plain ASCII digits and signs.
-PString Ascii(const char* text) {
-  return MakePString(text);
-}
-
 void DrawDateBlock(const DosDate& date) {
   PString line;
   AppendDecimal(line, date.year);
@@ -88,7 +83,7 @@ void ClockScreen() {
   } kNumerals[] = {{"12", 306, 125}, {"1", 371, 139}, {"2", 410, 175}, {"3", 428, 235},
                    {"4", 410, 295},  {"5", 371, 331}, {"6", 314, 345}, {"7", 256, 331},
                    {"8", 218, 295},  {"9", 200, 235}, {"K", 218, 175}, {"M", 256, 139}};
-  for (const auto& n : kNumerals) DrawTextDouble(n.x, n.y, Ascii(n.text));
+  for (const auto& n : kNumerals) DrawTextDouble(n.x, n.y, MakePString(n.text));
 
   for (;;) {
     DosTime now = DosGetTime();
@@ -98,7 +93,7 @@ void ClockScreen() {
         for (const Hand& hand : lastHands) DrawLine(hand.x1, hand.y1, hand.x2, hand.y2, 48);
       }
       TextColour = 151;
-      DrawText(280, 288, Ascii("Kolibrimag"));
+      DrawText(280, 288, MakePString("Kolibrimag"));
       // Minute hand, hour hand, second hand; stored in the order they are erased: hour,
       // minute, second.
       Hand minute = HandAt(m, 94);

@@ -45,15 +45,6 @@ struct Ramp {
   }
 };
 
-// Deterministic hashing noise.
-uint32_t Hash(uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352dU;
-  x ^= x >> 15;
-  x *= 0x846ca68bU;
-  x ^= x >> 16;
-  return x;
-}
 float Hash2(int x, int y, uint32_t seed) {
   return (Hash(uint32_t(x) * 73856093U ^ uint32_t(y) * 19349663U ^ seed * 83492791U) & 0xffffff) /
          float(0x1000000);

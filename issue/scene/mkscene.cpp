@@ -67,14 +67,6 @@ Rgb Ramp(const Stop (&stops)[N], float t) {
 
 // ---------------------------------------------------------------- noise
 
-uint32_t Hash(uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7FEB352Du;
-  x ^= x >> 15;
-  x *= 0x846CA68Bu;
-  x ^= x >> 16;
-  return x;
-}
 uint32_t Hash(int x, int y, uint32_t seed) {
   return Hash(static_cast<uint32_t>(x) * 0x9E3779B1u ^ Hash(static_cast<uint32_t>(y) + seed));
 }
