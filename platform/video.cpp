@@ -167,15 +167,22 @@ uint16_t Int10h_VesaSetWindow(uint8_t window, uint16_t position) {
   return 0x004F;
 }
 
-bool InVerticalRetrace(uint64_t micros) {
+namespace {
+
+// The first microsecond of the frame after the one that `micros` falls in.
+uint64_t FrameEnd(uint64_t micros) {
   uint64_t frame = micros * kFrameRate / kFrameMicrosNum;
-  uint64_t next = ((frame + 1) * kFrameMicrosNum + kFrameRate - 1) / kFrameRate;
-  return next - micros <= kRetraceMicros;
+  return ((frame + 1) * kFrameMicrosNum + kFrameRate - 1) / kFrameRate;
+}
+
+}  // namespace
+
+bool InVerticalRetrace(uint64_t micros) {
+  return FrameEnd(micros) - micros <= kRetraceMicros;
 }
 
 uint64_t NextRetraceEdge(uint64_t micros) {
-  uint64_t frame = micros * kFrameRate / kFrameMicrosNum;
-  uint64_t next = ((frame + 1) * kFrameMicrosNum + kFrameRate - 1) / kFrameRate;
+  uint64_t next = FrameEnd(micros);
   uint64_t start = next - kRetraceMicros;
   return micros < start ? start : next;
 }
