@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/dos.h"
+#include "platform/intr.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/ports.h"
@@ -16,6 +17,7 @@ void PowerOn(Host* host, const MachineSettings& settings) {
   ResetKeyboard();
   ResetClock();
   ResetDos();
+  ResetConventionalMemory();
   ResetTextScreen();
 }
 
