@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+struct CdDrive;
+
 // Settings of the virtual PC, filled by the host from its environment.
 struct MachineSettings {
   bool vesa = true;         // the card has a VESA BIOS
@@ -34,6 +36,8 @@ struct Host {
   virtual bool Execute(const std::string& path, const std::string& tail) = 0;
   // The program has ended with `code`; the machine still shows its last screen.
   virtual void Ended(int /*code*/) {}
+  // The CD-ROM drive behind MSCDEX; nullptr on a PC without the extension.
+  virtual CdDrive* Drive() { return nullptr; }
 };
 
 // Thrown by `EndProgram` and caught by the host's entry.

@@ -1,0 +1,36 @@
+// The CD-ROM drive that MSCDEX hands device requests to: its disc's table of contents and its
+// audio play. There is one drive for the user's session; the host connects the machine to it.
+#pragma once
+
+#include <cstdint>
+
+// Disc addresses and lengths are frame counts, 75 a second: minute * 4500 + second * 75 +
+// frame. The first track of a disc starts at 150 (00:02.00), after its two-second pause.
+constexpr uint32_t kCdFramesPerSecond = 75;
+constexpr int kCdMaxTracks = 99;
+
+struct CdTrackInfo {
+  uint32_t start = 0;
+  uint8_t control = 0;  // bit 40h: a data track
+};
+
+struct CdDiscInfo {
+  uint8_t first = 0, last = 0;
+  uint32_t leadOut = 0;
+  CdTrackInfo tracks[kCdMaxTracks + 1];  // by track number 1-99
+};
+
+enum class CdStatus : uint8_t {
+  Ready,     // the request was carried out
+  NoDisc,    // the drive holds no readable disc
+  NotReady,  // the drive cannot be reached
+};
+
+struct CdDrive {
+  virtual ~CdDrive() = default;
+  // The disc's table of contents; `playing` tells whether audio plays now.
+  virtual CdStatus Disc(CdDiscInfo* info, bool* playing) = 0;
+  // Plays `count` frames from `start`; `playing` as after the request.
+  virtual CdStatus Play(uint32_t start, uint32_t count, bool* playing) = 0;
+  virtual CdStatus Stop(bool* playing) = 0;
+};
