@@ -3,6 +3,7 @@
 #include "fractal/rows.h"
 #include "graphics/framebuffer.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 
 #ifdef __FAST_MATH__
 #error "the fractal kernels need IEEE arithmetic: build without -ffast-math"
@@ -78,12 +79,42 @@ uint8_t JuliaDepth(uint16_t a, uint16_t b) {
   return ExtendedJulia(ScaleX, ScaleY, JuliaCr, JuliaCi, a, b);
 }
 
+namespace {
+
+// A machine of 1997 took about 0.8 us for an iteration of the kernels and 2 us to plot a
+// pixel: at that speed a view grows row by row, as the articles describe it.
+constexpr uint32_t kPixelTenthsOfMicros = 20;
+constexpr uint32_t kIterationTenthsOfMicros = 8;
+uint32_t rowCost = 0;
+
+void PutPixelAt1997Speed(uint16_t x, uint16_t y, uint8_t depth) {
+  PutPixel(x, y, depth);
+  rowCost += kPixelTenthsOfMicros + kIterationTenthsOfMicros * depth;
+}
+
+bool KeyPressedAt1997Speed() {
+  SpendTime(rowCost / 10);
+  rowCost = 0;
+  return KeyPressed();
+}
+
+void Draw(const FractalView& view) {
+  if (Settings().speed1997) {
+    rowCost = 0;
+    DrawRows(view, PutPixelAt1997Speed, KeyPressedAt1997Speed);
+  } else {
+    DrawRows(view, PutPixel, KeyPressed);
+  }
+}
+
+}  // namespace
+
 void DrawMandelbrotView(int n) {
   if (n < 1 || n > 9) return;
   const FractalView& view = FractalViews[n - 1];
   ScaleX = view.scaleX;
   ScaleY = view.scaleY;
-  DrawRows(view, PutPixel, KeyPressed);
+  Draw(view);
 }
 
 void DrawJuliaView() {
@@ -92,5 +123,5 @@ void DrawJuliaView() {
   JuliaCi = kJuliaCi;
   ScaleX = view.scaleX;
   ScaleY = view.scaleY;
-  DrawRows(view, PutPixel, KeyPressed);
+  Draw(view);
 }

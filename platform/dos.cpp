@@ -95,11 +95,14 @@ void ResetDos() {
   }
 }
 
-bool FindFileName(const char* name, char* path, uint32_t capacity) {
-  if (CheckPlainName(name) != 0 || capacity == 0) return false;
+namespace {
+
+// The entry of `folder` named `name` without regard to case (an exact match first), as a path.
+bool FindIn(const std::string& folder, const char* name, std::string* path) {
+  if (CheckPlainName(name) != 0) return false;
   std::error_code ec;
   std::string found;
-  for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     std::string entryName = entry.path().filename().string();
     if (entryName == name) {
       found = entryName;
@@ -107,7 +110,23 @@ bool FindFileName(const char* name, char* path, uint32_t capacity) {
     }
     if (found.empty() && SameNameIgnoringCase(entryName, name)) found = entryName;
   }
-  if (found.empty() || found.size() + 1 > capacity) return false;
+  if (found.empty()) return false;
+  *path = folder == "." ? found : folder + "/" + found;
+  return true;
+}
+
+// Where a file the program reads comes from: the user's data folder first (what the programs
+// wrote), then the current directory.
+bool FindForReading(const char* name, std::string* path) {
+  const std::string& data = Settings().dataDirectory;
+  return (!data.empty() && FindIn(data, name, path)) || FindIn(".", name, path);
+}
+
+}  // namespace
+
+bool FindFileName(const char* name, char* path, uint32_t capacity) {
+  std::string found;
+  if (capacity == 0 || !FindIn(".", name, &found) || found.size() + 1 > capacity) return false;
   std::memcpy(path, found.c_str(), found.size() + 1);
   return true;
 }
@@ -115,8 +134,8 @@ bool FindFileName(const char* name, char* path, uint32_t capacity) {
 uint16_t FileOpen(DosFile& file, const char* name) {
   file.handle = -1;
   uint16_t error = CheckPlainName(name);
-  char path[256];
-  if (error == 0 && !FindFileName(name, path, sizeof path)) error = kErrorFileNotFound;
+  std::string path;
+  if (error == 0 && !FindForReading(name, &path)) error = kErrorFileNotFound;
   int slot = -1;
   if (error == 0) {
     std::error_code ec;
@@ -127,7 +146,7 @@ uint16_t FileOpen(DosFile& file, const char* name) {
     if (slot < 0) error = kErrorTooManyFiles;
   }
   if (error == 0) {
-    std::FILE* stream = std::fopen(path, "rb");
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
     if (!stream) {
       error = ErrorFromErrno(errno, kErrorAccessDenied);
     } else {
@@ -148,9 +167,11 @@ uint16_t FileOpen(DosFile& file, const char* name) {
 uint16_t FileCreate(DosFile& file, const char* name) {
   file.handle = -1;
   uint16_t error = CheckPlainName(name);
-  char path[256];
-  std::string target = name;
-  if (error == 0 && FindFileName(name, path, sizeof path)) target = path;
+  // What the programs create goes to the user's data folder when there is one.
+  const std::string& data = Settings().dataDirectory;
+  std::string folder = data.empty() ? "." : data;
+  std::string target = folder == "." ? std::string(name) : folder + "/" + name;
+  if (error == 0) FindIn(folder, name, &target);
   int slot = error == 0 ? FreeSlot() : -1;
   if (error == 0 && slot < 0) error = kErrorTooManyFiles;
   if (error == 0) {

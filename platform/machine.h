@@ -13,6 +13,9 @@ struct MachineSettings {
   int svga = 0;             // chipset of the card (1-26), 0 = the default one
   std::string commandTail;  // the program's command tail, as DOS passes it
   std::string tracePath;    // trace of platform events, empty = none
+  // Where the programs' files are written, and read first; empty = the current directory.
+  std::string dataDirectory;
+  bool speed1997 = false;  // drawings take the time a machine of 1997 took
   // Date and time of day when the machine starts.
   int year = 1997, month = 3, day = 5;
   int hour = 9, minute = 5, second = 7;

@@ -96,6 +96,14 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
     settings.svga = static_cast<int>(n);
   }
   if (const char* v = Env("KOLIBRI_TRACE")) settings.tracePath = v;
+  if (const char* v = Env("KOLIBRI_DATA")) settings.dataDirectory = v;
+  if (const char* v = Env("KOLIBRI_SPEED")) {
+    if (!std::strcmp(v, "1997")) {
+      settings.speed1997 = true;
+    } else if (std::strcmp(v, "today") != 0) {
+      return Fail(name, "KOLIBRI_SPEED must be today or 1997");
+    }
+  }
 
   const char* hostName = Env("KOLIBRI_HOST");
   bool headless = hostName && !std::strcmp(hostName, "headless");

@@ -1,7 +1,10 @@
 #include "platform/dos.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+
+#include <filesystem>
 
 #include "tests/support/machine.h"
 
@@ -111,6 +114,41 @@ TEST(CommandTail, WordsAreRunsAboveSpace) {
     TestMachine machine(options);
     EXPECT_EQ(CommandWordCount(), c.words) << '"' << c.tail << '"';
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An installed issue is read-only: what the programs write goes to the user's data folder,
+// which reads look at first.
+TEST(DosFiles, WritesGoToTheDataFolderWhichReadsLookAtFirst) {
+  char pattern[] = "/tmp/kolibri-data-XXXXXX";
+  std::string data = mkdtemp(pattern);
+  TestMachineOptions options;
+  options.settings.dataDirectory = data;
+  TestMachine machine(options);
+  machine.WriteFile("km.cfg", "o\r\n");
+  machine.WriteFile("napos.mek", "issue");
+
+  DosFile f;
+  FileCreateChecked(f, "KM.CFG");
+  FileWriteChecked(f, "e\r\n", 3);
+  FileCloseChecked(f);
+  EXPECT_EQ(machine.ReadFile("km.cfg"), "o\r\n");  // the issue's own copy is left alone
+  EXPECT_TRUE(std::filesystem::exists(data + "/KM.CFG"));
+
+  char bytes[4] = {};
+  FileOpenChecked(f, "km.cfg");
+  EXPECT_EQ(FileReadChecked(f, bytes, 3), 3u);
+  FileCloseChecked(f);
+  EXPECT_STREQ(bytes, "e\r\n");
+
+  FileOpenChecked(f, "napos.mek");  // not in the data folder: the issue's
+  EXPECT_EQ(FileReadChecked(f, bytes, 3), 3u);
+  FileCloseChecked(f);
+  EXPECT_EQ(std::string(bytes, 3), "iss");
+  std::filesystem::remove_all(data);
 }
 
 }  // namespace
