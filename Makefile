@@ -15,7 +15,7 @@ $(TEST_BUILD)/build.ninja: | deps
 	@cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLIBRI_SANITIZE=ON -DKOLIBRI_WERROR=ON >/dev/null
 
 release: deps $(RUN_BUILD)/build.ninja
-	@ninja -C $(RUN_BUILD) -j $(JOBS) issue06
+	@ninja -C $(RUN_BUILD) -j $(JOBS) issue06 kolibri
 
 run: release
 	@scripts/run-issue $(RUN_BUILD)
