@@ -12,6 +12,7 @@
 #include "platform/host/headless.h"
 #include "platform/host/render.h"
 #include "platform/host/sdl.h"
+#include "platform/host/usersettings.h"
 #include "platform/pc.h"
 
 namespace {
@@ -140,12 +141,17 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
   } else {
     SdlOptions options;
     options.title = title;
+    std::string warning;
+    options.user = LoadUserSettings(&warning);
+    if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", name, warning.c_str());
     if (const char* v = Env("KOLIBRI_SCALE")) {
-      if (!std::strcmp(v, "fill")) {
-        options.fill = true;
-      } else if (std::strcmp(v, "integer") != 0) {
-        return Fail(name, "KOLIBRI_SCALE must be integer or fill");
+      if (!ParseScaling(v, &options.user.scale)) {
+        return Fail(name, "KOLIBRI_SCALE must be sharp, integer or fill");
       }
+    }
+    if (!ParseSwitch("KOLIBRI_FULLSCREEN", &options.user.fullscreen, &error) ||
+        !ParseSwitch("KOLIBRI_SOUND", &options.sound, &error)) {
+      return Fail(name, error);
     }
     host = MakeSdlHost(options, &error);
     if (!host)

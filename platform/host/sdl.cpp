@@ -490,7 +490,8 @@ std::unique_ptr<Host> MakeSdlHost(const SdlOptions& options, std::string* error)
     return nullptr;
   }
   auto host = std::make_unique<SdlHost>();
-  host->fill = options.fill;
+  // Sharp and fill both fill the window at 4:3; integer keeps whole multiples.
+  host->fill = options.user.scale != Scaling::Integer;
   SDL_Rect usable{0, 0, 1280, 960};
   SDL_GetDisplayUsableBounds(0, &usable);
   int scale = std::max(1, std::min((usable.w - 32) / 640, (usable.h - 64) / 480));
@@ -502,6 +503,7 @@ std::unique_ptr<Host> MakeSdlHost(const SdlOptions& options, std::string* error)
     return nullptr;
   }
   SDL_SetWindowMinimumSize(host->window, 320, 240);
+  if (options.user.fullscreen) SDL_SetWindowFullscreen(host->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   host->renderer =
       SDL_CreateRenderer(host->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (!host->renderer) host->renderer = SDL_CreateRenderer(host->window, -1, 0);
@@ -516,7 +518,7 @@ std::unique_ptr<Host> MakeSdlHost(const SdlOptions& options, std::string* error)
   }
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+  if (options.sound && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{}, have{};
     want.freq = kAudioRate;
     want.format = AUDIO_S16SYS;

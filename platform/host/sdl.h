@@ -4,11 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/host/usersettings.h"
 #include "platform/machine.h"
 
 struct SdlOptions {
   std::string title;
-  bool fill = false;  // scale to fill the window instead of whole multiples
+  UserSettings user;  // scaling, full screen, volume, mute
+  bool sound = true;  // false: no audio device at all
 };
 
 // nullptr and a message when no window can be opened.
