@@ -4,10 +4,8 @@
 #include "graphics/framebuffer.h"
 #include "graphics/mouse.h"
 #include "graphics/palette.h"
-#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
-#include "shell/menu.h"
 #include "viewers/picture.h"
 
 void FractalScreen(int16_t view) {
@@ -29,8 +27,4 @@ void FractalScreen(int16_t view) {
   while (!KeyPressed() && !RightButton() && !LeftButton()) {
   }
   EmptyKeyboardBuffer();
-  ShowPicture("alap2.mek");
-  Delay(100);
-  RedrawMenuPage();
-  ShowPointer();
 }

@@ -1,4 +1,5 @@
-// The fractal gallery screen: clear, palette, draw a view, beep, wait, back to the menu.
+// The fractal gallery screen: clear, palette, draw a view, beep, wait for a key or a button;
+// returns with the pointer hidden and the keyboard emptied.
 #pragma once
 
 #include <cstdint>

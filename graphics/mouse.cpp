@@ -96,6 +96,17 @@ bool RightButton() {
   return bx & 2;
 }
 
+void WaitForRelease() {
+  while (LeftButton()) {
+  }
+}
+
+void WaitForFreshClick() {
+  WaitForRelease();
+  while (!LeftButton()) {
+  }
+}
+
 uint16_t MouseX() {
   uint16_t bx, cx, dx;
   State(&bx, &cx, &dx);
@@ -132,4 +143,9 @@ void TrackPointer() {
     PointerOldY = PointerY;
   }
   Delay(17);
+}
+
+void TrackToFreshClick() {
+  while (LeftButton()) TrackPointer();
+  while (!LeftButton()) TrackPointer();
 }

@@ -21,6 +21,10 @@ void SetMouseRange();
 void SetMousePosition(uint16_t x, uint16_t y);
 bool LeftButton();
 bool RightButton();
+// Waits until the left button is up.
+void WaitForRelease();
+// Waits until the left button is up and then pressed again.
+void WaitForFreshClick();
 uint16_t MouseX();
 uint16_t MouseY();
 
@@ -28,3 +32,5 @@ void ShowPointer();
 void HidePointer();
 // Moves the pointer to the mouse if it moved, then waits 17 ms.
 void TrackPointer();
+// Tracks the pointer while the left button is down, then while it is up: one press, one action.
+void TrackToFreshClick();

@@ -45,8 +45,7 @@ void WaitTicks(uint32_t n) {
 }
 
 void WaitTicksOrClick(int16_t n) {
-  while (LeftButton()) {
-  }
+  WaitForRelease();
   if (n < 1) return;
   for (int16_t i = 1; i <= n; ++i) {
     if (LeftButton()) return;

@@ -10,8 +10,8 @@
 #include "platform/ports.h"
 #include "platform/textscreen.h"
 #include "platform/video.h"
+#include "shell/reader.h"
 #include "shell/shell.h"
-#include "viewers/article.h"
 
 uint8_t ChipsetKey = 0;
 

@@ -147,8 +147,7 @@ void ClockScreen() {
 }
 
 void OpenClockScreen() {
-  while (LeftButton()) {
-  }
+  WaitForRelease();
   HidePointer();
   ClearContentArea();
   ClockScreen();

@@ -16,9 +16,6 @@ struct DispatchEntry {
   int16_t view;                 // fractal view 1-10
 };
 
-// Name of the article store.
-inline constexpr char kArticleStore[] = "km06.tad";
-
 inline constexpr DispatchEntry kDispatchTable[] = {
     {4, MenuAction::Article, "Beröffenés", "be.tad", 34, 0, 0, 0, 0, 0, 0},
     {5, MenuAction::Article, "A szerkesztőség & készítők", "szeker.tad", 27, 1769, 0, 0, 0, 0, 0},

@@ -7,10 +7,8 @@
 #include "shell/clockscreen.h"
 #include "shell/companion.h"
 #include "shell/shell.h"
-#include "viewers/picture.h"
 
 uint16_t MenuPage = 1;
-uint16_t ArrowState = 0;
 
 namespace {
 
@@ -165,19 +163,6 @@ void DrawMenuColumns(uint16_t page) {
   DrawColumn(2 * page, rightX);
 }
 
-void DrawPrevArrow() {
-  ShowPictureRect(198, 400, 123, 81, "tudhat.tad", 0);
-}
-void DrawNextArrow() {
-  ShowPictureRect(320, 400, 123, 81, "tudhat.tad", 9963);
-}
-void BlankPrevArrow() {
-  FillBox(198, 400, 320, 480, 0);
-}
-void BlankNextArrow() {
-  FillBox(320, 400, 442, 480, 0);
-}
-
 void ShowMenuPage() {
   HidePointer();
   ClearContentArea();
@@ -271,13 +256,11 @@ uint8_t MenuHit() {
   }
   if (18 < x && x < 90 && bottomBar) RunCompanion("krg.prg", "", true);
   if (10 < x && x < 330 && 10 < y && y < 70) {
-    while (LeftButton()) {
-    }
+    WaitForRelease();
     RunCompanion("durudare.v6", "", true);
   }
   if (330 < x && x < 610 && 10 < y && y < 70) {
-    while (LeftButton()) {
-    }
+    WaitForRelease();
     RunCompanion("durudare.v6", "a", true);
   }
   if (560 < x && x < 634 && bottomBar) OpenClockScreen();

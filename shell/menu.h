@@ -1,7 +1,9 @@
-// The four menu pages, their arrow buttons and the hot areas of the menu screen.
+// The four menu pages and the hot areas of the menu screen.
 #pragma once
 
 #include <cstdint>
+
+#include "viewers/arrows.h"
 
 constexpr int kMenuRows = 14;
 constexpr int kMenuColumns = 8;
@@ -13,15 +15,10 @@ struct MenuColumn {
 };
 extern const MenuColumn MenuTables[kMenuColumns];
 
-extern uint16_t MenuPage;    // 1-4
-extern uint16_t ArrowState;  // 0 none, 1 next only, 2 both, 3 previous only
+extern uint16_t MenuPage;  // 1-4
 
 void DrawMenuColumns(uint16_t page);
 void ShowMenuPage();
 void RedrawMenuPage();
-void DrawPrevArrow();
-void DrawNextArrow();
-void BlankPrevArrow();
-void BlankNextArrow();
 // The code of the menu row under the pointer, or 0; runs the buttons' actions itself.
 uint8_t MenuHit();

@@ -13,7 +13,7 @@
 #include "shell/adapter.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
-#include "viewers/article.h"
+#include "shell/reader.h"
 #include "viewers/pcx.h"
 #include "viewers/picture.h"
 
@@ -58,6 +58,19 @@ void RestoreGraphics() {
   SetMousePosition(310, 240);
 }
 
+namespace {
+
+// The way back from a full-screen view: the background with both arrow buttons, a pause, the
+// menu page on it.
+void BackToMenuPage() {
+  ShowPicture("alap2.mek");
+  Delay(100);
+  RedrawMenuPage();
+  ShowPointer();
+}
+
+}  // namespace
+
 void RunMenuAction(uint8_t code) {
   const DispatchEntry* e = FindDispatchEntry(code);
   if (!e) return;
@@ -66,13 +79,14 @@ void RunMenuAction(uint8_t code) {
       ShowArticle(e->lines, e->file, e->offset);
       break;
     case MenuAction::Picture:
-      ViewPicture(e->file);
+      if (ViewPicture(e->file)) BackToMenuPage();
       break;
     case MenuAction::Pcx:
-      ShowPcx(e->file, e->x, e->y, e->width, e->height);
+      if (ShowPcx(e->file, e->x, e->y, e->width, e->height)) BackToMenuPage();
       break;
     case MenuAction::Fractal:
       FractalScreen(e->view);
+      BackToMenuPage();
       break;
   }
 }
@@ -101,8 +115,7 @@ void Kolibrimag() {
   SetMousePosition(310, 240);
   ShowPointer();
   do {
-    while (LeftButton()) TrackPointer();
-    while (!LeftButton()) TrackPointer();
+    TrackToFreshClick();
     RunMenuAction(MenuHit());
   } while (QuitRequested != 1);
   Shutdown();

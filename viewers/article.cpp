@@ -3,18 +3,13 @@
 #include "graphics/draw.h"
 #include "graphics/framebuffer.h"
 #include "graphics/mouse.h"
-#include "shell/clockscreen.h"
-#include "shell/companion.h"
-#include "shell/dispatch.h"
-#include "shell/menu.h"
-#include "shell/shell.h"
+#include "viewers/arrows.h"
 
 int16_t ArticleLines = 0;
 int16_t PageCount = 0;
 int16_t PageNumber = 0;
 uint32_t PageStarts[kMaxPages + 2];
 uint8_t PageText[kPageBytes];
-uint16_t LeaveReader = 0;
 DosFile ArticleStore;
 
 namespace {
@@ -92,6 +87,8 @@ void DrawPageNumbers() {
   DrawText(375, 385, number);
 }
 
+}  // namespace
+
 void DrawNextPage() {
   HidePointer();
   ClearContentArea();
@@ -151,52 +148,6 @@ void RedrawPage() {
   DrawNextPage();
 }
 
-void WaitForRelease() {
-  while (LeftButton()) {
-  }
-}
-
-// The bottom bar's hot areas and the top strip's, inclusive bounds.
-void HandleClick() {
-  uint16_t x = MouseX(), y = MouseY();
-  bool bar = 408 <= y && y <= 475;
-  bool strip = 11 <= y && y <= 69;
-  if (bar && 205 <= x && x <= 311 && PageNumber != 1) DrawPreviousPage();
-  if (bar && 328 <= x && x <= 434 && PageNumber < PageCount) DrawNextPage();
-  if (bar && 124 <= x && x <= 182) LeaveReader = 1;
-  if (bar && 461 <= x && x <= 529) {
-    FileCloseChecked(ArticleStore);
-    Shutdown();
-  }
-  if (bar && 561 <= x && x <= 633) {
-    WaitForRelease();
-    HidePointer();
-    ClearContentArea();
-    ClockScreen();
-    ShowPointer();
-    RedrawPage();
-  }
-  if (bar && 19 <= x && x <= 89) {
-    RunCompanion("krg.prg", "", false);
-    ArrowState = 2;
-    RedrawPage();
-  }
-  if (strip && 11 <= x && x <= 329) {
-    WaitForRelease();
-    RunCompanion("durudare.v6", "", false);
-    ArrowState = 2;
-    RedrawPage();
-  }
-  if (strip && 331 <= x && x <= 609) {
-    WaitForRelease();
-    RunCompanion("durudare.v6", "a", false);
-    ArrowState = 2;
-    RedrawPage();
-  }
-}
-
-}  // namespace
-
 int16_t ArticlePageCount(int16_t lineCount) {
   // The quotient rounded to the nearest whole number (17 is odd: never a half), then up.
   int lines = lineCount;
@@ -208,23 +159,17 @@ int16_t ArticlePageCount(int16_t lineCount) {
   return static_cast<int16_t>(pages);
 }
 
-void ShowArticle(int16_t lineCount, const char*, uint32_t storeOffset) {
+bool OpenArticle(int16_t lineCount, const char*, uint32_t storeOffset) {
   PageCount = ArticlePageCount(lineCount);
   ArticleLines = lineCount;
   PageNumber = 0;
-  if (FileOpen(ArticleStore, kArticleStore) != 0) return;
+  if (FileOpen(ArticleStore, kArticleStore) != 0) return false;
   FileSeekChecked(ArticleStore, storeOffset);
   PageStarts[1] = storeOffset;
   DrawNextPage();
-  LeaveReader = 0;
-  for (;;) {
-    while (LeftButton()) TrackPointer();
-    while (!LeftButton()) TrackPointer();
-    HandleClick();
-    if (LeaveReader == 1) {
-      ShowMenuPage();
-      break;
-    }
-  }
+  return true;
+}
+
+void CloseArticle() {
   FileCloseChecked(ArticleStore);
 }

@@ -3,9 +3,7 @@
 #include "graphics/framebuffer.h"
 #include "graphics/mouse.h"
 #include "graphics/palette.h"
-#include "platform/clock.h"
 #include "platform/dos.h"
-#include "shell/menu.h"
 #include "viewers/picture.h"
 
 namespace {
@@ -66,19 +64,13 @@ void DrawPcx(const char* fileName, int16_t x, int16_t y, int16_t width, int16_t 
   FileCloseChecked(s.file);
 }
 
-void ShowPcx(const char* fileName, int16_t x, int16_t y, int16_t width, int16_t height) {
-  if (FileOpen(PictureFile, fileName) != 0) return;
+bool ShowPcx(const char* fileName, int16_t x, int16_t y, int16_t width, int16_t height) {
+  if (FileOpen(PictureFile, fileName) != 0) return false;
   FileClose(PictureFile);
   HidePointer();
   ClearScreen();
   DrawPcx(fileName, x, y, width, height);
-  while (LeftButton()) {
-  }
-  while (!LeftButton()) {
-  }
+  WaitForFreshClick();
   FadeOut();
-  ShowPicture("alap2.mek");
-  Delay(100);
-  RedrawMenuPage();
-  ShowPointer();
+  return true;
 }

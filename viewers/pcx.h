@@ -6,8 +6,8 @@
 constexpr uint32_t kPcxHeaderBytes = 128;
 constexpr uint32_t kPcxReadBufferBytes = 12000;
 
-// Shows a picture at (x, y), width x height, on a black screen until a fresh left click, fades
-// it out and brings the menu page back; a file that cannot be opened does nothing.
-void ShowPcx(const char* fileName, int16_t x, int16_t y, int16_t width, int16_t height);
+// Shows a picture at (x, y), width x height, on a black screen until a fresh left click, and
+// fades it out, the pointer hidden; false, with nothing drawn, when the file cannot be opened.
+bool ShowPcx(const char* fileName, int16_t x, int16_t y, int16_t width, int16_t height);
 // Loads the palette from the end of the file and draws the pixel stream.
 void DrawPcx(const char* fileName, int16_t x, int16_t y, int16_t width, int16_t height);

@@ -3,9 +3,7 @@
 #include "graphics/framebuffer.h"
 #include "graphics/mouse.h"
 #include "graphics/palette.h"
-#include "platform/clock.h"
 #include "platform/video.h"
-#include "shell/menu.h"
 
 DosFile PictureFile;
 
@@ -61,17 +59,11 @@ void ShowPictureRect(uint16_t x, uint16_t y, uint16_t width, uint16_t height, co
   FileCloseChecked(file);
 }
 
-void ViewPicture(const char* fileName) {
-  if (FileOpen(PictureFile, fileName) != 0) return;
+bool ViewPicture(const char* fileName) {
+  if (FileOpen(PictureFile, fileName) != 0) return false;
   FileClose(PictureFile);
   HidePointer();
   ShowPicture(fileName);
-  while (LeftButton()) {
-  }
-  while (!LeftButton()) {
-  }
-  ShowPicture("alap2.mek");
-  Delay(100);
-  RedrawMenuPage();
-  ShowPointer();
+  WaitForFreshClick();
+  return true;
 }

@@ -15,5 +15,6 @@ void LoadPalette(const char* fileName, uint32_t offset);
 void ShowPicture(const char* fileName);
 void ShowPictureRect(uint16_t x, uint16_t y, uint16_t width, uint16_t height, const char* fileName,
                      uint32_t offset);
-// A menu row's picture screen: shown until a fresh left click, then the menu page again.
-void ViewPicture(const char* fileName);
+// A menu row's picture screen, shown until a fresh left click with the pointer hidden; false,
+// with nothing drawn, when the file cannot be opened.
+bool ViewPicture(const char* fileName);

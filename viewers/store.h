@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// Name of the article store.
+inline constexpr char kArticleStore[] = "km06.tad";
+
 // Every stored byte is the text byte plus this, modulo 256. Printable ASCII lands on 80h-FFh
 // and 00h-1Fh, so the store does not read as text.
 constexpr uint8_t kStoreKey = 0x9D;

@@ -18,6 +18,7 @@
 #include "platform/pc.h"
 #include "shell/dispatch.h"
 #include "shell/menu.h"
+#include "shell/reader.h"
 #include "tests/fuzz/harness.h"
 #include "viewers/article.h"
 

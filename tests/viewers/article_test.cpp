@@ -16,6 +16,7 @@
 #include "graphics/mouse.h"
 #include "platform/video.h"
 #include "shell/menu.h"
+#include "shell/reader.h"
 #include "tests/support/machine.h"
 
 namespace {

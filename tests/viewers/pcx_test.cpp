@@ -12,6 +12,7 @@
 #include "platform/host/render.h"
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "shell/shell.h"
 #include "tests/support/machine.h"
 #include "tools/pngio.h"
 #include "viewers/picture.h"
@@ -143,7 +144,8 @@ TEST_F(Pcx, AMissingFileFromTheMenuDoesNothing) {
   ShowPointer();
   VideoMemory[1000] = 42;
   uint32_t loads = VideoCalls.dacBlock;
-  ShowPcx("none.pcx", 0, 0, 640, 480);
+  EXPECT_FALSE(ShowPcx("none.pcx", 0, 0, 640, 480));
+  RunMenuAction(78);  // "Metal": no metal.pcx here either
   EXPECT_EQ(VideoMemory[1000], 42);
   EXPECT_EQ(VideoMemory[100000], kUntouched);
   EXPECT_EQ(VideoCalls.dacBlock, loads);
@@ -180,7 +182,7 @@ TEST(PcxView, ShowsOnColourZeroUntilAFreshClickThenFadesBackToTheMenu) {
   std::memset(VideoMemory, 0x55, kScreenWidth * kScreenHeight);
   uint32_t loads = VideoCalls.dacBlock;
 
-  ShowPcx("metal.pcx", 160, 140, 320, 200);
+  RunMenuAction(78);  // "Metal": metal.pcx at (160, 140), 320 x 200
 
   // One palette load, 64 fade steps, the background's black and its palette.
   EXPECT_EQ(VideoCalls.dacBlock, loads + 1 + 64 + 2);

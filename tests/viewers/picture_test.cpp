@@ -7,6 +7,7 @@
 #include "graphics/framebuffer.h"
 #include "graphics/palette.h"
 #include "platform/video.h"
+#include "shell/shell.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -89,7 +90,8 @@ TEST_F(Pictures, EmptyRectangleStillOpensItsFile) {
 TEST_F(Pictures, ViewPictureOfAMissingFileChangesNothing) {
   VideoMemory[1000] = 42;
   uint32_t loads = VideoCalls.dacBlock;
-  ViewPicture("nothere.mek");
+  EXPECT_FALSE(ViewPicture("nothere.mek"));
+  RunMenuAction(9);  // "Kolibrimag logó": no kmlogo.mek here either
   EXPECT_EQ(VideoMemory[1000], 42);
   EXPECT_EQ(VideoCalls.dacBlock, loads);
 }
