@@ -110,9 +110,9 @@ uint8_t* FarPointer(uint16_t segment, uint16_t offset, uint32_t length) {
   return ConventionalMemory + linear;
 }
 
-FarBlock AllocateFar(uint16_t length) {
+FarBlock AllocateFar(uint32_t length) {
   uint32_t start = (nextFree + 15) & ~15u;
-  if (start + length > kConventionalBytes) return FarBlock{};
+  if (start > kConventionalBytes || length > kConventionalBytes - start) return FarBlock{};
   nextFree = start + length;
   FarBlock block;
   block.segment = static_cast<uint16_t>(start / 16);
@@ -120,6 +120,12 @@ FarBlock AllocateFar(uint16_t length) {
   block.bytes = ConventionalMemory + start;
   std::memset(block.bytes, 0, length);
   return block;
+}
+
+void ReleaseFar(const FarBlock& block, uint32_t length) {
+  if (!block.bytes) return;
+  uint32_t start = static_cast<uint32_t>(block.bytes - ConventionalMemory);
+  if (start + length == nextFree) nextFree = start;
 }
 
 void InstallMultiplexHandler(MultiplexHandler handler) {

@@ -26,7 +26,9 @@ struct FarBlock {
   uint8_t* bytes = nullptr;
 };
 // nullptr bytes when the memory is used up.
-FarBlock AllocateFar(uint16_t length);
+FarBlock AllocateFar(uint32_t length);
+// Gives a block back; only the block taken last returns its memory, as a DOS heap's top does.
+void ReleaseFar(const FarBlock& block, uint32_t length);
 
 // INT n: 10h (video BIOS), 16h (keyboard BIOS), 2Fh (multiplex), 33h (mouse driver). An
 // interrupt nobody answers leaves the registers as they were.

@@ -150,6 +150,8 @@ void WriteVgaPort(uint16_t port, uint8_t value) {
       Dac[Vga.dacWriteIndex * 3 + Vga.dacComponent] = value & 0x3F;
       if (++Vga.dacComponent == 3) {
         Vga.dacComponent = 0;
+        // A load entry by entry is traced once, as its last entry is written.
+        if (Vga.dacWriteIndex == 255) Trace("dac");
         ++Vga.dacWriteIndex;
       }
       break;

@@ -1,0 +1,163 @@
+// The rotozoom demo run on its own, as the shell starts it, and from the magazine.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/scenarios/run.h"
+
+namespace {
+
+constexpr int kPicBytes = 66304;
+
+// A picture file whose palette and texture differ from picture to picture (`seed`).
+std::string Picture(int seed, int length = kPicBytes) {
+  std::string b(static_cast<size_t>(length), 0);
+  for (int i = 0; i < length; ++i) {
+    int t = i - 768;
+    b[i] = static_cast<char>(i < 768 ? (i * (seed + 3) + seed) % 64
+                                     : ((t >> 8) * 3 + (t & 255) * 5 + seed * 40) & 255);
+  }
+  return b;
+}
+
+// The colour that texel (row, column) of a picture file shows.
+uint32_t TexelColour(const std::string& pic, int row, int column) {
+  uint8_t index = static_cast<uint8_t>(pic[768 + row * 256 + column]);
+  uint32_t c = 0;
+  for (int k = 0; k < 3; ++k) {
+    uint32_t v = static_cast<uint8_t>(pic[index * 3 + k]) & 63;
+    c = (c << 8) | (v * 255 + 31) / 63;
+  }
+  return c;
+}
+
+Scenario Demo(const std::string& name, const std::string& script,
+              const std::vector<std::string>& args = {}) {
+  Scenario s;
+  s.name = "rotozoom/" + name;
+  s.program = "durudare.v6";
+  s.args = args;
+  s.script = script;
+  s.files = {{"Dryp256.pic", Picture(1)}, {"Cicl256.pic", Picture(2)}};
+  s.timeLimit = 30;
+  return s;
+}
+
+// The events from `from` on, one a line.
+std::string EventsFrom(const RunResult& run, int from) {
+  std::string events;
+  for (int i = from; i >= 0 && i < static_cast<int>(run.trace.size()); ++i) {
+    events += run.trace[i] + "\n";
+  }
+  return events;
+}
+
+TEST(Durudare, AKeyEndsItInTextModeWithTheKeyboardEmpty) {
+  RunResult run = RunScenario(Demo("key", "wait 300\nshot frame.png\ntype abc\n"));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(EventsFrom(run, 0),
+            "mode 13\nopen Dryp256.pic ok\ndac\nkey 1e61\nkey 3062\nkey 2e63\nmode 3\nexit 0\n");
+  EXPECT_EQ(ReadText(run.directory + "/end.txt"), std::string(25, '\n'));
+  Dump frame = LoadDump(run.directory + "/frame.png");
+  ASSERT_TRUE(frame.ok);
+  EXPECT_EQ(frame.image.width, 320u);
+  EXPECT_EQ(frame.image.height, 200u);
+  EXPECT_EQ(frame.At(159, 99), TexelColour(Picture(1), 128, 128));
+}
+
+TEST(Durudare, EitherButtonEndsItAndAKeyIsTakenFirst) {
+  const struct {
+    const char* name;
+    const char* script;
+    const char* end;
+  } kCases[] = {
+      {"left", "wait 300\npress left\n", "dac\nmode 3\nexit 0\n"},
+      {"right", "wait 300\npress right\n", "dac\nmode 3\nexit 0\n"},
+      {"key-and-button", "wait 300\npress left\nkey a\n", "dac\nkey 1e61\nmode 3\nexit 0\n"}};
+  for (const auto& k : kCases) {
+    RunResult run = RunScenario(Demo(k.name, k.script));
+    EXPECT_EQ(run.exitCode, 0) << k.name;
+    EXPECT_EQ(EventsFrom(run, run.Find("dac")), k.end) << k.name;
+    EXPECT_EQ(ReadText(run.directory + "/end.txt"), std::string(25, '\n')) << k.name;
+  }
+}
+
+TEST(Durudare, WithoutAMouseDriverTheButtonsReadAsUp) {
+  Scenario s =
+      Demo("no-mouse", "wait 300\npress left\npress right\nwait 500\nshot held.png\nkey a\n");
+  s.env = {{"KOLIBRI_MOUSE", "0"}};
+  RunResult run = RunScenario(s);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(EventsFrom(run, run.Find("dac")), "dac\nkey 1e61\nmode 3\nexit 0\n");
+  Dump held = LoadDump(run.directory + "/held.png");
+  ASSERT_TRUE(held.ok);
+  EXPECT_EQ(held.image.width, 320u);
+}
+
+TEST(Durudare, TheTailAChoosesTheSecondPicture) {
+  RunResult run = RunScenario(Demo("tail-a", "wait 300\nshot frame.png\nkey a\n", {"a"}));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_GE(run.Find("open Cicl256.pic ok"), 0);
+  EXPECT_EQ(LoadDump(run.directory + "/frame.png").At(159, 99), TexelColour(Picture(2), 128, 128));
+}
+
+TEST(Durudare, FailuresAndCtrlBreakLeaveTheDisplayIn320x200) {
+  const struct {
+    const char* name;
+    int length;  // of Dryp256.pic; -1 none
+    const char* script;
+    int exitCode;
+  } kCases[] = {{"missing", -1, "", 2},
+                {"short", kPicBytes - 1, "", 100},
+                {"break", kPicBytes, "wait 300\nkey Ctrl-Break\n", 255}};
+  for (const auto& k : kCases) {
+    Scenario s = Demo(std::string("fail-") + k.name, k.script);
+    if (k.length < 0) {
+      s.files.erase("Dryp256.pic");
+      s.remove = {"Dryp256.pic"};
+    } else {
+      s.files["Dryp256.pic"] = Picture(1, k.length);
+    }
+    RunResult run = RunScenario(s);
+    EXPECT_EQ(run.exitCode, k.exitCode) << k.name;
+    EXPECT_LT(run.Find("mode 3"), 0) << k.name;
+    Dump end = LoadDump(run.dumpPath);
+    ASSERT_TRUE(end.ok) << k.name;
+    EXPECT_EQ(end.image.width, 320u) << k.name;
+  }
+}
+
+TEST(Durudare, FromTheMagazineEachHalfOfTheTopStripStartsItsPictureAndThePageComesBack) {
+  const struct {
+    int x;
+    const char* open;
+    int seed;
+  } kHalves[] = {{100, "open Dryp256.pic ok", 1}, {400, "open Cicl256.pic ok", 2}};
+  for (const auto& h : kHalves) {
+    Scenario s;
+    s.name = "rotozoom/magazine-" + std::to_string(h.x);
+    s.args = {"x"};
+    // Page 2, then a click on the strip; the demo runs half a second and ends on a key.
+    s.script = std::string(kMenuUp) + "click 380 440\nwait 300\nmove " + std::to_string(h.x) +
+               " 40\npress left\nwait 100\nrelease left\nwait 1000\nshot back.png\n" + kQuit;
+    s.files = {{"Dryp256.pic", Picture(1)},
+               {"Cicl256.pic", Picture(2)},
+               {"child.txt", "wait 500\nshot child.png\nkey Space\n"}};
+    s.env = {{"KOLIBRI_CHILD_SCRIPT", "child.txt"}, {"KOLIBRI_CHILD_TRACE", "child-trace.txt"}};
+    RunResult run = RunScenario(s);
+    ASSERT_EQ(run.exitCode, 0) << h.x;
+    std::string child = ReadText(run.directory + "/child-trace.txt");
+    EXPECT_NE(child.find(h.open), std::string::npos) << h.x << "\n" << child;
+    EXPECT_NE(child.find("exit 0"), std::string::npos) << h.x << "\n" << child;
+    Dump frame = LoadDump(run.directory + "/child.png");
+    ASSERT_TRUE(frame.ok) << h.x;
+    EXPECT_EQ(frame.At(159, 99), TexelColour(Picture(h.seed), 128, 128)) << h.x;
+    // Page 2 again: both arrows.
+    Dump back = LoadDump(run.directory + "/back.png");
+    ASSERT_TRUE(back.ok) << h.x;
+    EXPECT_EQ(back.At(250, 440), MekColour(IssueFile("alap2.mek"), 250, 440)) << h.x;
+    EXPECT_EQ(back.At(380, 440), MekColour(IssueFile("alap2.mek"), 380, 440)) << h.x;
+  }
+}
+
+}  // namespace
