@@ -16,6 +16,7 @@ struct MachineSettings {
   // Where the programs' files are written, and read first; empty = the current directory.
   std::string dataDirectory;
   bool speed1997 = false;  // drawings take the time a machine of 1997 took
+  uint16_t mscdexVersion = 0x0217;  // the CD-ROM extension's version, major in the high byte
   // Date and time of day when the machine starts.
   int year = 1997, month = 3, day = 5;
   int hour = 9, minute = 5, second = 7;

@@ -5,6 +5,7 @@
 #include "platform/intr.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/mscdex.h"
 #include "platform/ports.h"
 #include "platform/textscreen.h"
 #include "platform/video.h"
@@ -18,6 +19,7 @@ void PowerOn(Host* host, const MachineSettings& settings) {
   ResetClock();
   ResetDos();
   ResetConventionalMemory();
+  InstallMscdex();
   ResetTextScreen();
 }
 

@@ -105,6 +105,14 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
       return Fail(name, "KOLIBRI_SPEED must be today or 1997");
     }
   }
+  if (const char* v = Env("KOLIBRI_MSCDEX")) {
+    unsigned major, minor;
+    char tail;
+    if (std::sscanf(v, "%u.%u%c", &major, &minor, &tail) != 2 || major > 9 || minor > 99) {
+      return Fail(name, "KOLIBRI_MSCDEX must be a version such as 2.23 or 1.02");
+    }
+    settings.mscdexVersion = static_cast<uint16_t>(major << 8 | minor);
+  }
 
   const char* hostName = Env("KOLIBRI_HOST");
   bool headless = hostName && !std::strcmp(hostName, "headless");

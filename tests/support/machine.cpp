@@ -12,12 +12,35 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The headless host with a drive of the test's choosing.
+struct DriveHost final : Host {
+  Host* inner;
+  CdDrive* drive;
+  DriveHost(Host* h, CdDrive* d) : inner(h), drive(d) {}
+  uint64_t Micros() override { return inner->Micros(); }
+  void Poll() override { inner->Poll(); }
+  void Idle(uint64_t until) override { inner->Idle(until); }
+  void Spend(uint64_t micros) override { inner->Spend(micros); }
+  void Tone(uint32_t hz) override { inner->Tone(hz); }
+  void Silence() override { inner->Silence(); }
+  bool Execute(const std::string& path, const std::string& tail) override {
+    return inner->Execute(path, tail);
+  }
+  void Ended(int code) override { inner->Ended(code); }
+  CdDrive* Drive() override { return drive; }
+};
+
+}  // namespace
+
 TestMachine::TestMachine(const TestMachineOptions& options) {
   HeadlessOptions headless;
   headless.script = options.script;
   std::string error;
-  host_ = MakeHeadlessHost(headless, &error);
-  if (!host_) throw std::runtime_error(error);
+  headless_ = MakeHeadlessHost(headless, &error);
+  if (!headless_) throw std::runtime_error(error);
+  host_ = std::make_unique<DriveHost>(headless_.get(), options.drive);
   previous_ = fs::current_path().string();
   char pattern[] = "/tmp/kolibri-test-XXXXXX";
   directory_ = mkdtemp(pattern);

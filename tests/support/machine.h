@@ -10,6 +10,7 @@ struct TestMachineOptions {
   std::string script;        // headless input script
   MachineSettings settings;  // VESA, mouse, clock, command tail
   std::string directory;     // current directory for the test (created, emptied)
+  CdDrive* drive = nullptr;  // the CD-ROM drive behind MSCDEX; none: no extension
 };
 
 // Powers the machine on for the life of the object, in a fresh temporary directory.
@@ -23,7 +24,7 @@ class TestMachine {
   std::string ReadFile(const std::string& name) const;
 
  private:
-  std::unique_ptr<Host> host_;
+  std::unique_ptr<Host> host_, headless_;
   std::string directory_, previous_;
 };
 
