@@ -1,0 +1,105 @@
+// Real drives (and images libcdio reads itself) through libcdio, with the audio read digitally.
+#include <cdio/cdio.h>
+#include <cdio/logging.h>
+
+#include <cstring>
+
+#include "cddrive/disc.h"
+
+namespace cd {
+
+namespace {
+
+struct CdioDisc final : Disc {
+  CdIo_t* cdio = nullptr;
+  std::vector<uint8_t> buffer;
+  ~CdioDisc() override {
+    if (cdio) cdio_destroy(cdio);
+  }
+  void ReadAudio(uint32_t frame, uint32_t sectors, int16_t* out) override {
+    std::fill(out, out + static_cast<size_t>(sectors) * kSamplesPerSector, int16_t{0});
+    // A few sectors a read, so that one bad spot silences only itself.
+    constexpr uint32_t kBlock = 8;
+    for (uint32_t done = 0; done < sectors; done += kBlock) {
+      uint32_t n = std::min(kBlock, sectors - done);
+      uint32_t f = frame + done;
+      if (f < 150 || f + n > toc.leadOut) continue;
+      buffer.resize(static_cast<size_t>(n) * CDIO_CD_FRAMESIZE_RAW);
+      if (!IsAudio(f, n)) continue;
+      if (cdio_read_audio_sectors(cdio, buffer.data(), static_cast<lsn_t>(f - 150), n) !=
+          DRIVER_OP_SUCCESS) {
+        continue;
+      }
+      int16_t* dst = out + static_cast<size_t>(done) * kSamplesPerSector;
+      for (size_t i = 0; i < static_cast<size_t>(n) * kSamplesPerSector; ++i) {
+        dst[i] =
+            static_cast<int16_t>(static_cast<uint16_t>(buffer[2 * i] | buffer[2 * i + 1] << 8));
+      }
+    }
+  }
+  // Whether the sectors lie within one audio track.
+  bool IsAudio(uint32_t frame, uint32_t n) const {
+    for (int t = toc.first; t <= toc.last; ++t) {
+      uint32_t start = toc.tracks[t].start;
+      uint32_t end = t == toc.last ? toc.leadOut : toc.tracks[t + 1].start;
+      if (frame >= start && frame < end) {
+        return !(toc.tracks[t].control & 0x40) && frame + n <= end;
+      }
+    }
+    return false;
+  }
+};
+
+void QuietLog(cdio_log_level_t, const char*) {}
+
+}  // namespace
+
+std::unique_ptr<Disc> OpenCdioDisc(const std::string& device, bool image, std::string* error) {
+  cdio_log_set_handler(QuietLog);
+  auto disc = std::make_unique<CdioDisc>();
+  disc->cdio = image ? cdio_open_cue(device.c_str()) : cdio_open(device.c_str(), DRIVER_DEVICE);
+  if (!disc->cdio) {
+    *error = device + ": cannot open the drive";
+    return nullptr;
+  }
+  track_t first = cdio_get_first_track_num(disc->cdio);
+  track_t count = cdio_get_num_tracks(disc->cdio);
+  if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) {
+    *error = device + ": no disc in the drive";
+    return nullptr;
+  }
+  int last = first + count - 1;
+  if (first < 1 || last > kCdMaxTracks) {
+    *error = device + ": the disc's track numbers are not within 1-99";
+    return nullptr;
+  }
+  CdDiscInfo& toc = disc->toc;
+  toc.first = static_cast<uint8_t>(first);
+  toc.last = static_cast<uint8_t>(last);
+  for (int t = first; t <= last; ++t) {
+    lba_t lba = cdio_get_track_lba(disc->cdio, static_cast<track_t>(t));
+    if (lba == CDIO_INVALID_LBA) {
+      *error = device + ": cannot read where track " + std::to_string(t) + " starts";
+      return nullptr;
+    }
+    toc.tracks[t].start = static_cast<uint32_t>(lba);
+    bool data = cdio_get_track_format(disc->cdio, static_cast<track_t>(t)) != TRACK_FORMAT_AUDIO;
+    uint8_t control = data ? 0x40 : 0;
+    if (cdio_get_track_copy_permit(disc->cdio, static_cast<track_t>(t)) == CDIO_TRACK_FLAG_TRUE) {
+      control |= 0x02;
+    }
+    if (cdio_get_track_preemphasis(disc->cdio, static_cast<track_t>(t)) == CDIO_TRACK_FLAG_TRUE) {
+      control |= 0x01;
+    }
+    toc.tracks[t].control = control;
+  }
+  lba_t leadOut = cdio_get_track_lba(disc->cdio, CDIO_CDROM_LEADOUT_TRACK);
+  if (leadOut == CDIO_INVALID_LBA) {
+    *error = device + ": cannot read where the disc ends";
+    return nullptr;
+  }
+  toc.leadOut = static_cast<uint32_t>(leadOut);
+  return disc;
+}
+
+}  // namespace cd

@@ -1,0 +1,391 @@
+#include "cddrive/disc.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <samplerate.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "cddrive/cue.h"
+
+namespace cd {
+
+namespace {
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string DirOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Audio of a file, by sector from the file's start.
+struct Source {
+  virtual ~Source() = default;
+  virtual void Read(uint32_t sector, uint32_t count, int16_t* out) = 0;
+};
+
+// Raw 2352-byte sectors of 16-bit stereo samples, little-endian (big-endian for MOTOROLA).
+struct RawSource final : Source {
+  int fd = -1;
+  bool bigEndian = false;
+  std::vector<uint8_t> buffer;
+  ~RawSource() override {
+    if (fd >= 0) close(fd);
+  }
+  void Read(uint32_t sector, uint32_t count, int16_t* out) override {
+    size_t bytes = static_cast<size_t>(count) * 2352;
+    buffer.assign(bytes, 0);
+    size_t got = 0;
+    off_t at = static_cast<off_t>(sector) * 2352;
+    while (got < bytes) {
+      ssize_t n = pread(fd, buffer.data() + got, bytes - got, at + static_cast<off_t>(got));
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    for (size_t i = 0; i < bytes / 2; ++i) {
+      uint8_t lo = buffer[2 * i + (bigEndian ? 1 : 0)], hi = buffer[2 * i + (bigEndian ? 0 : 1)];
+      out[i] = static_cast<int16_t>(static_cast<uint16_t>(lo | hi << 8));
+    }
+  }
+};
+
+// A sound file through libsndfile, made 44100 Hz stereo with libsamplerate where it differs.
+struct SndSource final : Source {
+  SNDFILE* file = nullptr;
+  SF_INFO info{};
+  SRC_STATE* resampler = nullptr;
+  double ratio = 1;         // output frames per input frame
+  uint64_t outPos = ~0ull;  // next output frame the resampler gives
+  std::vector<float> in, stereo, outBuf;
+  size_t inHeld = 0, inOffset = 0;  // stereo frames in `stereo` not yet taken, and where
+  bool inEnded = false;
+
+  ~SndSource() override {
+    if (resampler) src_delete(resampler);
+    if (file) sf_close(file);
+  }
+
+  // Reads up to `frames` frames as stereo floats into `dst`; returns the frames read.
+  size_t ReadStereo(float* dst, size_t frames) {
+    int ch = info.channels;
+    in.resize(frames * static_cast<size_t>(ch));
+    sf_count_t n = sf_readf_float(file, in.data(), static_cast<sf_count_t>(frames));
+    if (n <= 0) return 0;
+    for (sf_count_t i = 0; i < n; ++i) {
+      float l = in[static_cast<size_t>(i * ch)];
+      float r = ch > 1 ? in[static_cast<size_t>(i * ch + 1)] : l;
+      dst[2 * i] = l;
+      dst[2 * i + 1] = r;
+    }
+    return static_cast<size_t>(n);
+  }
+
+  static int16_t ToShort(float v) {
+    float s = v * 32768.0f;
+    if (s > 32767.0f) return 32767;
+    if (s < -32768.0f) return -32768;
+    return static_cast<int16_t>(s < 0 ? s - 0.5f : s + 0.5f);
+  }
+
+  void Read(uint32_t sector, uint32_t count, int16_t* out) override {
+    uint64_t want = static_cast<uint64_t>(sector) * kFramesPerSector;
+    size_t frames = static_cast<size_t>(count) * kFramesPerSector;
+    std::fill(out, out + frames * 2, int16_t{0});
+    if (!resampler) {
+      if (sf_seek(file, static_cast<sf_count_t>(want), SEEK_SET) < 0) return;
+      outBuf.resize(frames * 2);
+      size_t n = ReadStereo(outBuf.data(), frames);
+      for (size_t i = 0; i < n * 2; ++i) out[i] = ToShort(outBuf[i]);
+      return;
+    }
+    if (want != outPos) {
+      auto inFrame = static_cast<sf_count_t>(static_cast<double>(want) / ratio);
+      if (sf_seek(file, inFrame, SEEK_SET) < 0) return;
+      src_reset(resampler);
+      inHeld = inOffset = 0;
+      inEnded = false;
+      outPos = want;
+    }
+    size_t done = 0;
+    outBuf.resize(frames * 2);
+    while (done < frames) {
+      if (inHeld == 0 && !inEnded) {
+        stereo.resize(4096 * 2);
+        inHeld = ReadStereo(stereo.data(), 4096);
+        inOffset = 0;
+        if (inHeld == 0) inEnded = true;
+      }
+      SRC_DATA d{};
+      d.data_in = stereo.data() + inOffset * 2;
+      d.input_frames = static_cast<long>(inHeld);
+      d.data_out = outBuf.data() + done * 2;
+      d.output_frames = static_cast<long>(frames - done);
+      d.src_ratio = ratio;
+      d.end_of_input = inEnded ? 1 : 0;
+      if (src_process(resampler, &d) != 0) break;
+      inHeld -= static_cast<size_t>(d.input_frames_used);
+      inOffset += static_cast<size_t>(d.input_frames_used);
+      done += static_cast<size_t>(d.output_frames_gen);
+      if (inEnded && d.output_frames_gen == 0) break;
+    }
+    for (size_t i = 0; i < done * 2; ++i) out[i] = ToShort(outBuf[i]);
+    outPos = want + frames;
+  }
+};
+
+// A stretch of the disc that a file fills.
+struct Extent {
+  uint32_t lba = 0, count = 0;
+  int source = 0;
+  uint32_t sourceSector = 0;
+  bool audio = true;
+};
+
+struct ImageDisc final : Disc {
+  std::vector<std::unique_ptr<Source>> sources;
+  std::vector<Extent> extents;
+  void ReadAudio(uint32_t frame, uint32_t sectors, int16_t* out) override {
+    std::fill(out, out + static_cast<size_t>(sectors) * kSamplesPerSector, int16_t{0});
+    if (frame < 150) {
+      uint32_t skip = std::min(sectors, 150 - frame);
+      frame += skip;
+      sectors -= skip;
+      out += static_cast<size_t>(skip) * kSamplesPerSector;
+    }
+    uint32_t lba = frame - 150, end = lba + sectors;
+    for (const Extent& e : extents) {
+      uint32_t from = std::max(lba, e.lba), to = std::min(end, e.lba + e.count);
+      if (from >= to || !e.audio) continue;
+      sources[static_cast<size_t>(e.source)]->Read(
+          e.sourceSector + (from - e.lba), to - from,
+          out + static_cast<size_t>(from - lba) * kSamplesPerSector);
+    }
+  }
+};
+
+// Where a file's content is cut to insert a pause of silence.
+struct Cut {
+  uint32_t pos;
+  uint32_t silence;  // inserted before pos
+  bool audio;        // what follows pos
+};
+
+}  // namespace
+
+std::string FindFileNoCase(const std::string& dir, const std::string& name) {
+  std::string n = name;
+  std::replace(n.begin(), n.end(), '\\', '/');
+  std::string path = !n.empty() && n[0] == '/' ? "" : dir;
+  std::istringstream parts(n);
+  std::string part;
+  while (std::getline(parts, part, '/')) {
+    if (part.empty()) continue;
+    std::string exact = path + "/" + part;
+    struct stat st;
+    if (part == "." || part == ".." || lstat(exact.c_str(), &st) == 0) {
+      path = exact;
+      continue;
+    }
+    DIR* d = opendir(path.empty() ? "/" : path.c_str());
+    if (!d) return "";
+    std::vector<std::string> matches;
+    while (dirent* e = readdir(d)) {
+      if (SameNoCase(e->d_name, part)) matches.emplace_back(e->d_name);
+    }
+    closedir(d);
+    if (matches.empty()) return "";
+    std::sort(matches.begin(), matches.end());
+    path += "/" + matches[0];
+  }
+  return path;
+}
+
+std::unique_ptr<Disc> OpenCueDisc(const std::string& path, std::string* error,
+                                  std::vector<std::string>* warnings) {
+  std::string sheetName = BaseOf(path);
+  auto fail = [&](int line, const std::string& reason) -> std::unique_ptr<Disc> {
+    *error = line > 0 ? sheetName + ":" + std::to_string(line) + ": " + reason
+                      : sheetName + ": " + reason;
+    return nullptr;
+  };
+  auto warn = [&](int line, const std::string& what) {
+    if (warnings) warnings->push_back(sheetName + ":" + std::to_string(line) + ": " + what);
+  };
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    return fail(0, "cannot open the sheet: " + std::string(std::strerror(errno)));
+  if (!S_ISREG(st.st_mode)) return fail(0, "not a file");
+  if (static_cast<uint64_t>(st.st_size) > kMaxCueBytes) return fail(0, "too large for a CUE sheet");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail(0, "cannot open the sheet");
+  std::ostringstream text;
+  text << in.rdbuf();
+  CueSheet sheet;
+  CueError cueError;
+  if (!ParseCue(text.str(), &sheet, &cueError)) return fail(cueError.line, cueError.reason);
+
+  auto disc = std::make_unique<ImageDisc>();
+  std::string dir = DirOf(path);
+  std::vector<uint32_t> fileSectors(sheet.files.size());
+  for (size_t f = 0; f < sheet.files.size(); ++f) {
+    const CueFile& file = sheet.files[f];
+    std::string found = FindFileNoCase(dir, file.name);
+    if (found.empty()) return fail(file.line, "no file '" + file.name + "' beside the sheet");
+    if (stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      return fail(file.line, "'" + file.name + "' is not a file");
+    }
+    bool data = false;
+    int sectorBytes = 0;
+    for (const CueTrack& t : sheet.tracks) {
+      if (t.file != static_cast<int>(f) && t.file0 != static_cast<int>(f)) continue;
+      data |= IsData(t.mode);
+      if (sectorBytes && sectorBytes != SectorBytes(t.mode)) {
+        return fail(t.line, "tracks of different sector sizes in one file");
+      }
+      sectorBytes = SectorBytes(t.mode);
+    }
+    // A sound file is read as what it is, whatever type the sheet gives it.
+    auto snd = std::make_unique<SndSource>();
+    if (!data) snd->file = sf_open(found.c_str(), SFM_READ, &snd->info);
+    if (snd->file && snd->info.channels > 0 && snd->info.samplerate > 0) {
+      if (snd->info.samplerate != static_cast<int>(kSampleRate)) {
+        int err = 0;
+        snd->resampler = src_new(SRC_SINC_MEDIUM_QUALITY, 2, &err);
+        if (!snd->resampler) return fail(file.line, "cannot convert the sample rate");
+        snd->ratio = static_cast<double>(kSampleRate) / snd->info.samplerate;
+      }
+      double frames = static_cast<double>(snd->info.frames) * snd->ratio;
+      fileSectors[f] = static_cast<uint32_t>(
+          std::min<double>(kMaxDiscFrames, std::ceil(frames / kFramesPerSector)));
+      disc->sources.push_back(std::move(snd));
+      continue;
+    }
+    if (file.type != FileType::Binary && file.type != FileType::Motorola) {
+      std::string why = snd->file ? "no channels" : sf_strerror(nullptr);
+      return fail(file.line, "cannot read '" + file.name + "' as sound: " + why);
+    }
+    auto raw = std::make_unique<RawSource>();
+    raw->bigEndian = file.type == FileType::Motorola;
+    raw->fd = open(found.c_str(), O_RDONLY | O_CLOEXEC);
+    if (raw->fd < 0) return fail(file.line, "cannot open '" + file.name + "'");
+    uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size % static_cast<uint64_t>(sectorBytes)) {
+      warn(file.line, "'" + file.name + "' is not a whole number of " +
+                          std::to_string(sectorBytes) + "-byte sectors");
+    }
+    fileSectors[f] = static_cast<uint32_t>(std::min<uint64_t>(
+        kMaxDiscFrames,
+        (size + static_cast<uint64_t>(sectorBytes) - 1) / static_cast<uint64_t>(sectorBytes)));
+    disc->sources.push_back(std::move(raw));
+  }
+
+  // Lay the files out one after the other, with each track's PREGAP inserted where its pause
+  // begins and its POSTGAP where the next track begins (or its file ends). A file is cut where
+  // each track begins, so that its data tracks read as silence and its audio tracks as audio.
+  std::vector<std::vector<Cut>> cuts(sheet.files.size());
+  for (size_t i = 0; i < sheet.tracks.size(); ++i) {
+    const CueTrack& t = sheet.tracks[i];
+    int file = t.index0 >= 0 ? t.file0 : t.file;
+    uint32_t begin = static_cast<uint32_t>(t.index0 >= 0 ? t.index0 : t.index1);
+    if (begin > fileSectors[static_cast<size_t>(file)] ||
+        static_cast<uint32_t>(t.index1) >= fileSectors[static_cast<size_t>(t.file)]) {
+      return fail(t.line, "TRACK " + std::to_string(t.number) + " starts after the end of " +
+                              sheet.files[static_cast<size_t>(t.file)].name);
+    }
+    uint32_t silence = static_cast<uint32_t>(t.pregap + (i > 0 ? sheet.tracks[i - 1].postgap : 0));
+    cuts[static_cast<size_t>(file)].push_back({begin, silence, !IsData(t.mode)});
+  }
+  const CueTrack& lastTrack = sheet.tracks.back();
+  if (lastTrack.postgap) {
+    size_t f = static_cast<size_t>(lastTrack.file);
+    cuts[f].push_back({fileSectors[f], static_cast<uint32_t>(lastTrack.postgap), false});
+  }
+  uint64_t lba = 0;
+  bool audio = !IsData(sheet.tracks.front().mode);
+  std::vector<std::vector<std::pair<uint32_t, uint64_t>>> pieces(sheet.files.size());
+  for (size_t f = 0; f < sheet.files.size(); ++f) {
+    uint32_t pos = 0;
+    auto& fileCuts = cuts[f];
+    std::stable_sort(fileCuts.begin(), fileCuts.end(),
+                     [](const Cut& a, const Cut& b) { return a.pos < b.pos; });
+    pieces[f].push_back({0, lba});
+    auto place = [&](uint32_t to) {
+      if (to <= pos) return;
+      if (lba + (to - pos) <= kMaxDiscFrames) {
+        disc->extents.push_back(
+            {static_cast<uint32_t>(lba), to - pos, static_cast<int>(f), pos, audio});
+      }
+      lba += to - pos;
+      pos = to;
+    };
+    for (const Cut& c : fileCuts) {
+      place(c.pos);
+      lba += c.silence;
+      pieces[f].push_back({pos, lba});
+      audio = c.audio;
+    }
+    place(fileSectors[f]);
+  }
+  // A position in a file lands after any silence inserted at it.
+  auto where = [&](int f, uint32_t pos) {
+    uint64_t at = 0;
+    for (const auto& [p, l] : pieces[static_cast<size_t>(f)]) {
+      if (p <= pos) at = l + (pos - p);
+    }
+    return at;
+  };
+  CdDiscInfo& toc = disc->toc;
+  toc.first = static_cast<uint8_t>(sheet.tracks.front().number);
+  toc.last = static_cast<uint8_t>(sheet.tracks.back().number);
+  if (lba + 150 > kMaxDiscFrames) return fail(0, "the disc is longer than 99:59.74");
+  for (const CueTrack& t : sheet.tracks) {
+    CdTrackInfo& info = toc.tracks[t.number];
+    info.start = static_cast<uint32_t>(where(t.file, static_cast<uint32_t>(t.index1)) + 150);
+    info.control = static_cast<uint8_t>((IsData(t.mode) ? 0x40 : 0) | t.flags);
+  }
+  toc.leadOut = static_cast<uint32_t>(lba + 150);
+  for (const CueTrack& t : sheet.tracks) {
+    uint32_t end = t.number == toc.last ? toc.leadOut : toc.tracks[t.number + 1].start;
+    if (end - toc.tracks[t.number].start < 4 * kCdFramesPerSecond) {
+      warn(t.line, "TRACK " + std::to_string(t.number) + " is shorter than 4 seconds");
+    }
+  }
+  return disc;
+}
+
+std::unique_ptr<Disc> OpenDiscSource(const std::string& source, std::string* error,
+                                     std::vector<std::string>* warnings) {
+  error->clear();
+  if (source == "empty") return nullptr;
+  struct stat st;
+  if (stat(source.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+    return OpenCdioDisc(source, false, error);
+  }
+  return OpenCueDisc(source, error, warnings);
+}
+
+}  // namespace cd

@@ -1,0 +1,46 @@
+// A disc in the drive: its table of contents and its audio, from a CUE sheet with its files or
+// from a real drive.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/cdrom.h"
+
+namespace cd {
+
+// One sector of audio: 588 stereo frames of 16-bit samples at 44100 Hz.
+constexpr uint32_t kFramesPerSector = 588;
+constexpr uint32_t kSamplesPerSector = kFramesPerSector * 2;
+constexpr uint32_t kSampleRate = 44100;
+// The last address a disc can have: 99:59.74.
+constexpr uint32_t kMaxDiscFrames = 99 * 4500 + 59 * 75 + 74;
+
+struct Disc {
+  virtual ~Disc() = default;
+  // Reads `sectors` sectors of audio from the disc address `frame`, kSamplesPerSector samples
+  // each, interleaved left and right; silence where the disc holds no audio.
+  virtual void ReadAudio(uint32_t frame, uint32_t sectors, int16_t* out) = 0;
+  CdDiscInfo toc;
+};
+
+// Opens a CUE sheet and its files. On failure returns nullptr and an error that names the
+// sheet, the line and the reason. `warnings` receives what plays but looks wrong.
+std::unique_ptr<Disc> OpenCueDisc(const std::string& path, std::string* error,
+                                  std::vector<std::string>* warnings = nullptr);
+
+// A real drive through libcdio, or any image libcdio opens itself (`image` = a CUE sheet read
+// by libcdio's own BIN/CUE driver instead of ours).
+std::unique_ptr<Disc> OpenCdioDisc(const std::string& device, bool image, std::string* error);
+
+// What KOLIBRI_CD names: a CUE sheet, a device, or "empty" (nullptr with no error).
+std::unique_ptr<Disc> OpenDiscSource(const std::string& source, std::string* error,
+                                     std::vector<std::string>* warnings = nullptr);
+
+// The file a sheet names, found relative to `dir` with names compared without regard to case
+// where the exact name is missing; empty when there is none.
+std::string FindFileNoCase(const std::string& dir, const std::string& name);
+
+}  // namespace cd

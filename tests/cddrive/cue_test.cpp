@@ -1,0 +1,278 @@
+// CUE sheets: what each construct lays out on the disc, the files found as DOS found them,
+// and bad sheets refused with their line.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "cddrive/cue.h"
+#include "tests/cddrive/discs.h"
+
+namespace {
+
+struct BadSheet {
+  const char* what;
+  const char* text;
+  int line;
+  const char* reason;
+};
+
+const BadSheet kBadSheets[] = {
+    {"track first", "TRACK 01 AUDIO\n", 1, "TRACK before any FILE"},
+    {"unknown command", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nSPEED 4\n", 4,
+     "unknown command 'SPEED'"},
+    {"no index 01", "FILE a.bin BINARY\nTRACK 01 AUDIO\nTRACK 02 AUDIO\n", 3,
+     "TRACK 1 has no INDEX 01"},
+    {"last track without index", "FILE a.bin BINARY\n\nTRACK 01 AUDIO\n", 3,
+     "TRACK 1 has no INDEX 01"},
+    {"gap in numbers",
+     "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 03 AUDIO\nINDEX 01 01:00:00\n", 4,
+     "TRACK 3 does not follow TRACK 1"},
+    {"seconds past 59", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:60:00\n", 3,
+     "'00:60:00' is not mm:ss:ff"},
+    {"frames past 74", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:75\n", 3,
+     "'00:00:75' is not mm:ss:ff"},
+    {"open quote", "FILE \"a b.bin BINARY\n", 1, "a quoted name has no closing quote"},
+    {"unknown mode", "FILE a.bin BINARY\nTRACK 01 MODE3/2352\n", 2,
+     "unknown track mode 'MODE3/2352'"},
+    {"unknown type", "FILE a.bin TAPE\n", 1, "unknown file type 'TAPE'"},
+    {"track 100", "FILE a.bin BINARY\nTRACK 100 AUDIO\n", 2, "track number '100' is not 1-99"},
+    {"index backwards",
+     "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:10:00\nTRACK 02 AUDIO\nINDEX 01 00:05:00\n", 5,
+     "INDEX goes back in its file"},
+    {"pregap after index",
+     "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nPREGAP 00:02:00\n", 4,
+     "PREGAP after INDEX"},
+    {"no tracks", "REM nothing here\r\nFILE a.bin BINARY\r\n", 0, "the sheet has no TRACK"},
+    {"unused file", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE b.bin BINARY\n", 4,
+     "FILE has no TRACK"},
+    {"binary garbage", "FILE a.bin BINARY\n\x01\x02\x03\n", 2, "unknown command '\x01\x02\x03'"},
+};
+
+TEST(CueSheet, BadSheetsAreRefusedWithTheirLine) {
+  for (const BadSheet& b : kBadSheets) {
+    cd::CueSheet sheet;
+    cd::CueError error;
+    EXPECT_FALSE(cd::ParseCue(b.text, &sheet, &error)) << b.what;
+    EXPECT_EQ(error.line, b.line) << b.what;
+    EXPECT_EQ(error.reason, b.reason) << b.what;
+  }
+}
+
+TEST(CueSheet, ParsesEachConstruct) {
+  const char* text =
+      "\xEF\xBB\xBFREM made by hand\r\n"
+      "CATALOG 0000000000000\r\n"
+      "PERFORMER \"Somebody Else\"\r\n"
+      "FILE \"Data Track.bin\" BINARY\r\n"
+      "  TRACK 01 MODE1/2352\r\n"
+      "    INDEX 01 00:00:00\r\n"
+      "    POSTGAP 00:02:00\r\n"
+      "FILE music.wav WAVE\r\n"
+      "  track 02 audio\r\n"
+      "    FLAGS DCP PRE\r\n"
+      "    PREGAP 00:01:00\r\n"
+      "    INDEX 01 00:00:00\r\n"
+      "    INDEX 02 00:01:00\r\n"
+      "  TRACK 03 AUDIO\r\n"
+      "    TITLE \"Three\"\r\n"
+      "    INDEX 00 01:00:00\r\n"
+      "    INDEX 01 01:02:10\r\n";
+  cd::CueSheet sheet;
+  cd::CueError error;
+  ASSERT_TRUE(cd::ParseCue(text, &sheet, &error)) << error.line << ": " << error.reason;
+  ASSERT_EQ(sheet.files.size(), 2u);
+  EXPECT_EQ(sheet.files[0].name, "Data Track.bin");
+  EXPECT_EQ(sheet.files[1].type, cd::FileType::Wave);
+  ASSERT_EQ(sheet.tracks.size(), 3u);
+  EXPECT_EQ(sheet.tracks[0].mode, cd::TrackMode::Mode1_2352);
+  EXPECT_EQ(sheet.tracks[0].postgap, 150);
+  EXPECT_EQ(sheet.tracks[1].pregap, 75);
+  EXPECT_EQ(sheet.tracks[1].flags, 0x03);
+  EXPECT_EQ(sheet.tracks[1].file, 1);
+  EXPECT_EQ(sheet.tracks[2].index0, 4500);
+  EXPECT_EQ(sheet.tracks[2].index1, 4500 + 150 + 10);
+}
+
+// A sheet with its files, and the table of contents a drive reports for it.
+struct Layout {
+  const char* what;
+  std::function<void(const ScratchDir&)> make;
+  const char* sheet;
+  std::vector<uint32_t> starts;  // from the first track
+  uint32_t leadOut;
+  std::vector<uint8_t> controls;
+};
+
+std::vector<Layout> Layouts() {
+  return {
+      {"mixed-mode BIN: data track, then audio in the same file",
+       [](const ScratchDir& d) {
+         AppendBin(d / "disc.bin", 0, 300, 2352, true);
+         AppendBin(d / "disc.bin", 2, 400);
+         AppendBin(d / "disc.bin", 3, 500);
+       },
+       "FILE disc.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+       "TRACK 02 AUDIO\nINDEX 00 00:04:00\nINDEX 01 00:06:00\nTRACK 03 AUDIO\nINDEX 01 00:09:25\n",
+       {150, 600, 850},
+       150 + 1200,
+       {0x40, 0, 0}},
+      {"one WAVE a track, names in another case, quoted with blanks",
+       [](const ScratchDir& d) {
+         WriteSound(d / "track one.wav", 1, 200);
+         WriteSound(d / "TRACK02.WAV", 2, 300);
+       },
+       "FILE \"Track One.WAV\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+       "FILE track02.wav WAVE\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n",
+       {150, 350},
+       650,
+       {0, 0}},
+      {"PREGAP and POSTGAP add silence",
+       [](const ScratchDir& d) {
+         WriteSound(d / "a.wav", 1, 200);
+         WriteSound(d / "b.wav", 2, 300);
+       },
+       "FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nPOSTGAP 00:01:00\n"
+       "FILE b.wav WAVE\nTRACK 02 AUDIO\nPREGAP 00:02:00\nINDEX 01 00:00:00\nPOSTGAP 00:00:10\n",
+       {150, 150 + 200 + 75 + 150},
+       150 + 200 + 75 + 150 + 300 + 10,
+       {0, 0}},
+      {"the pause of a track at the end of the file before",
+       [](const ScratchDir& d) {
+         WriteSound(d / "a.wav", 1, 200);
+         WriteSound(d / "b.wav", 2, 300);
+       },
+       "FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:02:00\n"
+       "FILE b.wav WAVE\nINDEX 01 00:00:00\n",
+       {150, 350},
+       650,
+       {0, 0}},
+      {"a MODE1/2048 data file, FLAC and Ogg tracks, a WAVE that is FLAC",
+       [](const ScratchDir& d) {
+         AppendBin(d / "data.iso", 0, 100, 2048, true);
+         WriteSound(d / "two.flac", 2, 150, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+         WriteSound(d / "three.ogg", 3, 150, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+         WriteSound(d / "four.wav", 4, 160, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+       },
+       "FILE data.iso BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n"
+       "FILE two.flac FLAC\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n"
+       "FILE three.ogg OGG\nTRACK 03 AUDIO\nINDEX 01 00:00:00\n"
+       "FILE four.wav WAVE\nTRACK 04 AUDIO\nINDEX 01 00:00:00\n",
+       {150, 250, 400, 550},
+       710,
+       {0x40, 0, 0, 0}},
+      {"a disc that starts at track 3, with FLAGS, MODE2 data last",
+       [](const ScratchDir& d) {
+         AppendBin(d / "d.bin", 3, 300);
+         AppendBin(d / "d.bin", 0, 300, 2352, true);
+       },
+       "FILE d.bin BINARY\nTRACK 03 AUDIO\nFLAGS DCP\nINDEX 01 00:00:00\n"
+       "TRACK 04 MODE2/2352\nINDEX 01 00:04:00\n",
+       {150, 450},
+       750,
+       {0x02, 0x40}},
+      {"a 22050 Hz mono file is converted",
+       [](const ScratchDir& d) { WriteSine(d / "low.wav", 22050, 1, 2.0); },
+       "FILE low.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+       {150},
+       300,
+       {0}},
+  };
+}
+
+TEST(CueDisc, TracksLieWhereARealDriveReportsThem) {
+  for (const Layout& l : Layouts()) {
+    ScratchDir dir;
+    l.make(dir);
+    dir.Write("disc.cue", l.sheet);
+    std::string error;
+    auto disc = cd::OpenCueDisc(dir / "disc.cue", &error);
+    ASSERT_TRUE(disc) << l.what << ": " << error;
+    const CdDiscInfo& toc = disc->toc;
+    ASSERT_EQ(toc.last - toc.first + 1, static_cast<int>(l.starts.size())) << l.what;
+    for (size_t i = 0; i < l.starts.size(); ++i) {
+      EXPECT_EQ(toc.tracks[toc.first + i].start, l.starts[i]) << l.what << " track " << i;
+      EXPECT_EQ(toc.tracks[toc.first + i].control, l.controls[i]) << l.what << " track " << i;
+    }
+    EXPECT_EQ(toc.leadOut, l.leadOut) << l.what;
+  }
+}
+
+TEST(CueDisc, AudioComesFromTheFilesAndGapsAreSilent) {
+  ScratchDir dir;
+  AppendBin(dir / "one.bin", 0, 100, 2352, true);
+  AppendBin(dir / "one.bin", 2, 100);
+  WriteSound(dir / "three.flac", 3, 100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  dir.Write("disc.cue",
+            "FILE one.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+            "TRACK 02 AUDIO\nINDEX 01 00:01:25\n"
+            "FILE three.flac WAVE\nTRACK 03 AUDIO\nPREGAP 00:00:50\nINDEX 01 00:00:00\n");
+  std::string error;
+  auto disc = cd::OpenCueDisc(dir / "disc.cue", &error);
+  ASSERT_TRUE(disc) << error;
+  std::vector<int16_t> got(350 * cd::kSamplesPerSector);
+  disc->ReadAudio(150, 350, got.data());
+  auto at = [&](uint32_t sector) { return got.begin() + sector * cd::kSamplesPerSector; };
+  std::vector<int16_t> silence(100 * cd::kSamplesPerSector);
+  EXPECT_TRUE(std::equal(silence.begin(), silence.end(), at(0))) << "the data track is silent";
+  std::vector<int16_t> two = TrackSamples(2, 100), three = TrackSamples(3, 100);
+  EXPECT_TRUE(std::equal(two.begin(), two.end(), at(100)));
+  EXPECT_TRUE(std::equal(silence.begin(), silence.begin() + 50 * cd::kSamplesPerSector, at(200)));
+  EXPECT_TRUE(std::equal(three.begin(), three.end(), at(250)));
+}
+
+TEST(CueDisc, ConvertedAudioKeepsItsTone) {
+  ScratchDir dir;
+  WriteSine(dir / "low.wav", 22050, 1, 2.0);
+  dir.Write("disc.cue", "FILE low.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+  std::string error;
+  auto disc = cd::OpenCueDisc(dir / "disc.cue", &error);
+  ASSERT_TRUE(disc) << error;
+  std::vector<int16_t> got(100 * cd::kSamplesPerSector);
+  disc->ReadAudio(175, 100, got.data());
+  // 441 Hz at 44100 Hz: a period of 100 frames, both channels alike, about 10000 high.
+  int peak = 0;
+  for (size_t i = 1000; i < got.size() / 2; ++i) {
+    EXPECT_EQ(got[2 * i], got[2 * i + 1]);
+    EXPECT_NEAR(got[2 * i], got[2 * (i - 100)], 200);
+    peak = std::max(peak, static_cast<int>(got[2 * i]));
+  }
+  EXPECT_NEAR(peak, 10000, 300);
+}
+
+TEST(CueDisc, ProblemsWithTheFilesNameTheSheetAndLine) {
+  struct Case {
+    const char* what;
+    const char* sheet;
+    const char* error;
+  } cases[] = {
+      {"missing file", "REM\nFILE gone.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+       "disc.cue:2: no file 'gone.wav' beside the sheet"},
+      {"track past the end",
+       "FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+       "TRACK 02 AUDIO\nINDEX 01 10:00:00\n",
+       "disc.cue:4: TRACK 2 starts after the end of a.wav"},
+      {"not sound", "FILE junk.txt WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+       "disc.cue:1: cannot read 'junk.txt' as sound"},
+      {"a directory", "FILE sub WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+       "disc.cue:1: 'sub' is not a file"},
+      {"bad syntax", "FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 1 0:0\n",
+       "disc.cue:3: '0:0' is not mm:ss:ff"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteSound(dir / "a.wav", 1, 100);
+    dir.Write("junk.txt", "this is not a sound");
+    std::filesystem::create_directory(dir.path / "sub");
+    dir.Write("disc.cue", c.sheet);
+    std::string error;
+    EXPECT_FALSE(cd::OpenCueDisc(dir / "disc.cue", &error)) << c.what;
+    EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.what << ": " << error;
+  }
+  std::string error;
+  EXPECT_FALSE(cd::OpenDiscSource("/nonexistent/disc.cue", &error));
+  EXPECT_NE(error.find("disc.cue: cannot open the sheet"), std::string::npos) << error;
+  EXPECT_FALSE(cd::OpenDiscSource("empty", &error));
+  EXPECT_EQ(error, "");
+}
+
+}  // namespace
