@@ -5,19 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/cdaudio/module.h"
 #include "tests/support/cddrive.h"
 #include "tests/support/machine.h"
 
 namespace {
-
-// The module's state as at program start.
-void ZeroModule() {
-  RequestStatus = 0;
-  CdDriveNumber = 0;
-  DiscInfo = DiscRecord{};
-  for (auto& e : TrackTable) e = TrackEntry{};
-  for (auto& l : TrackLengths) l = RedBookAddress{};
-}
 
 RedBookAddress A(int minute, int second, int frame) {
   RedBookAddress a;

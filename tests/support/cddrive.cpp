@@ -16,6 +16,11 @@ bool FakeDrive::Playing() const {
 
 CdStatus FakeDrive::Check() {
   if (!reachable) return CdStatus::NotReady;
+  if (MachineMicros() >= ejectAt) {
+    hasDisc = false;
+    playingUntil = 0;
+    ejectAt = kNever;
+  }
   if (MachineMicros() >= insertAt) {
     hasDisc = true;
     insertAt = kNever;
@@ -25,6 +30,7 @@ CdStatus FakeDrive::Check() {
 
 CdStatus FakeDrive::Disc(CdDiscInfo* info, bool* playing) {
   ++discQueries;
+  if (onDisc) onDisc();
   CdStatus s = Check();
   *playing = s == CdStatus::Ready && Playing();
   if (s == CdStatus::Ready) *info = disc;

@@ -1,6 +1,7 @@
 // A CD-ROM drive of the tests' own making, in the test's process, on the machine's clock.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -10,7 +11,9 @@
 struct FakeDrive final : CdDrive {
   bool reachable = true;
   bool hasDisc = true;
-  uint64_t insertAt = kNever;  // virtual time at which a disc goes in
+  uint64_t insertAt = kNever;    // virtual time at which a disc goes in
+  uint64_t ejectAt = kNever;     // and at which it comes out
+  std::function<void()> onDisc;  // called at every table-of-contents query
   CdDiscInfo disc;
   uint64_t playingUntil = 0;  // virtual time at which the play range ends
   uint32_t playStart = 0, playCount = 0;
