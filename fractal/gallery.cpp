@@ -4,7 +4,7 @@
 #include "graphics/framebuffer.h"
 #include "graphics/mouse.h"
 #include "graphics/palette.h"
-#include "platform/keyboard.h"
+#include "platform/crt.h"
 #include "platform/speaker.h"
 #include "viewers/picture.h"
 

@@ -2,7 +2,7 @@
 
 #include "fractal/rows.h"
 #include "graphics/framebuffer.h"
-#include "platform/keyboard.h"
+#include "platform/crt.h"
 #include "platform/machine.h"
 
 #ifdef __FAST_MATH__

@@ -1,7 +1,7 @@
 #include "graphics/chipset.h"
 
 #include "platform/ports.h"
-#include "platform/video.h"
+#include "platform/vbios.h"
 
 uint16_t ChipsetNumber = 0;
 

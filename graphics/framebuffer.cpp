@@ -4,6 +4,7 @@
 
 #include "graphics/chipset.h"
 #include "platform/machine.h"
+#include "platform/vbios.h"
 #include "platform/video.h"
 
 uint8_t CurrentBank = 255;

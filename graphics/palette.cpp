@@ -5,7 +5,7 @@
 #include "graphics/mouse.h"
 #include "platform/clock.h"
 #include "platform/ports.h"
-#include "platform/video.h"
+#include "platform/vbios.h"
 
 uint8_t PaletteBuffer[768];
 

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-#include "platform/keyboard.h"
+#include "platform/crt.h"
 #include "platform/machine.h"
 #include "platform/mouse.h"
+#include "platform/vbios.h"
 #include "platform/video.h"
 
 uint8_t ConventionalMemory[kConventionalBytes];

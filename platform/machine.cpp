@@ -3,8 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/speaker.h"
-
 namespace {
 
 Host* attached = nullptr;
@@ -85,7 +83,6 @@ void Trace(const char* format, ...) {
 }
 
 void EndProgram(int code) {
-  SpeakerSilence();
   Trace("exit %d", code);
   throw ProgramExit{code};
 }

@@ -1,18 +1,20 @@
 #include "platform/pc.h"
 
 #include "platform/clock.h"
+#include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/intr.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/mscdex.h"
 #include "platform/ports.h"
-#include "platform/textscreen.h"
-#include "platform/video.h"
+#include "platform/speaker.h"
+#include "platform/vbios.h"
 
 void PowerOn(Host* host, const MachineSettings& settings) {
   AttachHost(host, settings);
   ResetPorts();
+  ResetSpeaker();
   ResetVideo();
   ResetMouseHardware();
   ResetKeyboard();
@@ -20,7 +22,7 @@ void PowerOn(Host* host, const MachineSettings& settings) {
   ResetDos();
   ResetConventionalMemory();
   InstallMscdex();
-  ResetTextScreen();
+  ResetCrt();
 }
 
 void PowerOff() {

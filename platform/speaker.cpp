@@ -22,3 +22,7 @@ void SpeakerSilence() {
   Trace("silence");
   CurrentHost().Silence();
 }
+
+void ResetSpeaker() {
+  sounding = 0;
+}

@@ -5,3 +5,6 @@
 
 void SpeakerTone(uint32_t hz);
 void SpeakerSilence();
+
+// Power-on: the speaker is quiet.
+void ResetSpeaker();

@@ -3,11 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/intr.h"
-#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
+#include "platform/vbios.h"
 #include "platform/video.h"
 
 const char* PicFileName = "Dryp256.pic";

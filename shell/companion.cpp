@@ -1,8 +1,8 @@
 #include "shell/companion.h"
 
 #include "graphics/mouse.h"
+#include "platform/crt.h"
 #include "platform/dos.h"
-#include "platform/keyboard.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
 #include "viewers/picture.h"

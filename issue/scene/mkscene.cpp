@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "issue/paint.h"
-#include "tools/pngio.h"
+#include "pngio/pngio.h"
 
 namespace {
 

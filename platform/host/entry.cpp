@@ -14,6 +14,7 @@
 #include "platform/host/sdl.h"
 #include "platform/host/usersettings.h"
 #include "platform/pc.h"
+#include "platform/speaker.h"
 
 namespace {
 
@@ -175,6 +176,8 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
   } catch (const ProgramExit& exit) {
     code = exit.code;
   }
+  // A tone the program left sounding stops with it.
+  SpeakerSilence();
   // The program ends silently on a run-time error, as it did on DOS; the terminal gets a line.
   if (RunTimeErrorCode() != 0) {
     std::fprintf(stderr, "%s: run-time error %d: %s\n", name, code,

@@ -6,7 +6,7 @@
 #include "platform/cp852.h"
 #include "platform/textfont.h"
 #include "platform/video.h"
-#include "tools/pngio.h"
+#include "pngio/pngio.h"
 
 namespace {
 

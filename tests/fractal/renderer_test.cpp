@@ -14,6 +14,7 @@
 #include "fractal/renderer.h"
 #include "fractal/rows.h"
 #include "graphics/framebuffer.h"
+#include "platform/crt.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "tests/support/machine.h"

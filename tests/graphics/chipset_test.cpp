@@ -8,6 +8,7 @@
 
 #include "graphics/framebuffer.h"
 #include "platform/ports.h"
+#include "platform/vbios.h"
 #include "platform/video.h"
 #include "tests/support/machine.h"
 #include "viewers/picture.h"

@@ -8,6 +8,7 @@
 
 #include "graphics/font8x16.h"
 #include "graphics/framebuffer.h"
+#include "platform/vbios.h"
 #include "platform/video.h"
 #include "tests/support/machine.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/vbios.h"
 #include "platform/video.h"
 #include "tests/support/machine.h"
 

@@ -8,6 +8,7 @@
 #include "graphics/mouse.h"
 #include "platform/clock.h"
 #include "platform/mouse.h"
+#include "platform/vbios.h"
 #include "platform/video.h"
 #include "tests/support/machine.h"
 

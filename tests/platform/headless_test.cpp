@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "platform/crt.h"
 #include "platform/mouse.h"
 #include "platform/pc.h"
 #include "tests/support/machine.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ports.h"
+#include "platform/vbios.h"
 #include "platform/video.h"
 #include "tests/support/machine.h"
 

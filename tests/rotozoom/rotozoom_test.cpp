@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/crt.h"
 #include "platform/intr.h"
-#include "platform/keyboard.h"
+#include "platform/vbios.h"
 #include "platform/video.h"
 #include "tests/support/machine.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pngio.h"
+#include "pngio/pngio.h"
 
 // Script pieces shared by the scenarios. With one command-line word the menu is up 5.6 s after
 // the start; the exit button, then a press held over a tick cuts the closing picture short.

@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "graphics/chipset.h"
+#include "platform/crt.h"
 #include "platform/host/render.h"
-#include "platform/keyboard.h"
-#include "platform/textscreen.h"
 #include "platform/video.h"
 #include "shell/shell.h"
 #include "tests/support/machine.h"

@@ -13,10 +13,10 @@
 
 #include "graphics/framebuffer.h"
 #include "platform/video.h"
+#include "pngio/pngio.h"
 #include "shell/dispatch.h"
 #include "tests/support/command.h"
 #include "tests/support/machine.h"
-#include "tools/pngio.h"
 #include "viewers/pcx.h"
 
 namespace fs = std::filesystem;

@@ -11,10 +11,11 @@
 #include "platform/clock.h"
 #include "platform/host/render.h"
 #include "platform/machine.h"
+#include "platform/vbios.h"
 #include "platform/video.h"
+#include "pngio/pngio.h"
 #include "shell/shell.h"
 #include "tests/support/machine.h"
-#include "tools/pngio.h"
 #include "viewers/picture.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "graphics/framebuffer.h"
 #include "graphics/palette.h"
+#include "platform/vbios.h"
 #include "platform/video.h"
 #include "shell/shell.h"
 #include "tests/support/machine.h"

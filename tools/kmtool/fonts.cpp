@@ -5,8 +5,8 @@
 
 #include "graphics/font8x16.h"
 #include "platform/textfont.h"
+#include "pngio/pngio.h"
 #include "tools/kmtool/commands.h"
-#include "tools/pngio.h"
 
 namespace {
 

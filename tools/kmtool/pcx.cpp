@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "pngio/pngio.h"
 #include "tools/kmtool/commands.h"
-#include "tools/pngio.h"
 
 namespace {
 

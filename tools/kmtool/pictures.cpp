@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "pngio/pngio.h"
 #include "tools/kmtool/commands.h"
-#include "tools/pngio.h"
 
 namespace {
 

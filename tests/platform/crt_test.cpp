@@ -1,4 +1,4 @@
-#include "platform/textscreen.h"
+#include "platform/crt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-// The run-time library's 80 x 25 text screen on the colour text buffer.
+// The run-time library's console: the 80 x 25 text screen on the colour text buffer and the
+// key reads from the BIOS keyboard, with their Ctrl-Break check.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,15 @@ void DelLine();
 // it and moves to the next line. `line` ends with a 0; returns the length.
 uint32_t ReadLine(char* line, uint32_t capacity);
 
-// Ctrl-Break: "^C" and a line end, in text mode.
-void TextScreenBreakEcho();
+// A key is waiting; it is not taken (INT 16h AH=01h).
+bool KeyPressed();
+// The next character; an extended key gives 0 and then its scan code (INT 16h AH=00h).
+uint8_t ReadKey();
+// While a key is waiting, read it.
+void EmptyKeyboardBuffer();
+// Ends the program with exit code 255 when Ctrl-Break was pressed, after "^C" and a line end
+// in text mode.
+void CheckBreak();
 
-// The run-time library's start: attribute and cursor taken from the screen.
-void ResetTextScreen();
+// The run-time library's start: attribute and cursor taken from the screen, no key half read.
+void ResetCrt();

@@ -1,4 +1,4 @@
-#include "tools/pngio.h"
+#include "pngio/pngio.h"
 
 #include <png.h>
 

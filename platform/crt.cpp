@@ -1,8 +1,10 @@
-#include "platform/textscreen.h"
+#include "platform/crt.h"
 
 #include <cstring>
 
 #include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/vbios.h"
 #include "platform/video.h"
 
 uint8_t TextAttr = 0x07;
@@ -11,6 +13,8 @@ namespace {
 
 // The cursor, 0-based, kept where the BIOS keeps it so that a mode set homes it.
 int column = 0, row = 0;
+int pendingScan = -1;  // second byte of an extended key
+bool lastWaiting = false;
 
 void LoadCursor() {
   column = Display.cursorColumn < kTextColumns ? Display.cursorColumn : 0;
@@ -77,9 +81,58 @@ void EraseBack() {
   SyncCursor();
 }
 
+// Ctrl-Break: "^C" and a line end, in text mode.
+void BreakEcho() {
+  if (Display.kind != DisplayKind::Text) return;
+  LoadCursor();
+  for (const char* p = "^C\r\n"; *p; ++p) Put(static_cast<uint8_t>(*p));
+  SyncCursor();
+}
+
 }  // namespace
 
-void ResetTextScreen() {
+void CheckBreak() {
+  if (!TakeBreak()) return;
+  BreakEcho();
+  EndProgram(255);
+}
+
+bool KeyPressed() {
+  bool waiting = pendingScan >= 0 || KeyboardKeyWaiting();
+  PollPoint(waiting != lastWaiting, kNever);
+  waiting = pendingScan >= 0 || KeyboardKeyWaiting();
+  lastWaiting = waiting;
+  CheckBreak();
+  return waiting;
+}
+
+uint8_t ReadKey() {
+  if (pendingScan >= 0) {
+    uint8_t scan = static_cast<uint8_t>(pendingScan);
+    pendingScan = -1;
+    CheckBreak();
+    return scan;
+  }
+  while (!KeyboardKeyWaiting()) {
+    PollPoint(false, kNever);
+    CheckBreak();
+  }
+  uint16_t key = KeyboardTakeKey();
+  lastWaiting = KeyboardKeyWaiting();
+  CheckBreak();
+  Trace("key %04x", key);
+  uint8_t ch = key & 0xFF;
+  if (ch == 0) pendingScan = key >> 8;
+  return ch;
+}
+
+void EmptyKeyboardBuffer() {
+  while (KeyPressed()) ReadKey();
+}
+
+void ResetCrt() {
+  pendingScan = -1;
+  lastWaiting = false;
   LoadCursor();
   TextAttr = TextBuffer[row * 160 + column * 2 + 1] & 0x7F;
 }
@@ -161,11 +214,4 @@ uint32_t ReadLine(char* line, uint32_t capacity) {
   if (capacity > 0) line[length] = 0;
   WriteText("\r\n", 2);
   return length;
-}
-
-void TextScreenBreakEcho() {
-  if (Display.kind != DisplayKind::Text) return;
-  LoadCursor();
-  for (const char* p = "^C\r\n"; *p; ++p) Put(static_cast<uint8_t>(*p));
-  SyncCursor();
 }

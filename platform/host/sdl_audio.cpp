@@ -1,0 +1,54 @@
+// The window host's audio: the speaker's square tone, queued ahead.
+#include <cmath>
+
+#include "platform/host/sdl_parts.h"
+
+namespace {
+
+constexpr int kAudioRate = 44100;
+constexpr int16_t kAudioLevel = 2400;
+
+}  // namespace
+
+void SdlAudio::Open() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec want{}, have{};
+  want.freq = kAudioRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;
+  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device) SDL_PauseAudioDevice(device, 0);
+}
+
+void SdlAudio::Close() {
+  if (device) SDL_CloseAudioDevice(device);
+  device = 0;
+}
+
+void SdlAudio::Tone(uint32_t hz) {
+  if (!device) return;
+  if (hz != toneHz) SDL_ClearQueuedAudio(device);
+  toneHz = hz;
+  TopUp();
+}
+
+void SdlAudio::Silence() {
+  toneHz = 0;
+  if (device) SDL_ClearQueuedAudio(device);
+}
+
+void SdlAudio::TopUp() {
+  if (!device || !toneHz) return;
+  const uint32_t want = kAudioRate / 10 * sizeof(int16_t);  // 100 ms ahead
+  int16_t chunk[kAudioRate / 100];                          // 10 ms
+  while (SDL_GetQueuedAudioSize(device) < want) {
+    double step = static_cast<double>(toneHz) / kAudioRate;
+    for (auto& s : chunk) {
+      s = tonePhase < 0.5 ? kAudioLevel : static_cast<int16_t>(-kAudioLevel);
+      tonePhase += step;
+      tonePhase -= std::floor(tonePhase);
+    }
+    if (SDL_QueueAudio(device, chunk, sizeof chunk) != 0) break;
+  }
+}

@@ -1,0 +1,150 @@
+// The window host's input: the keyboard as BIOS key words, the mouse as the driver sees it.
+#include <cstring>
+
+#include "platform/cp852.h"
+#include "platform/host/keys.h"
+#include "platform/host/sdl_parts.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+
+void SdlInput::ReleaseDue(uint64_t now) {
+  for (int b = 0; b < 2; ++b) {
+    uint16_t bit = static_cast<uint16_t>(1 << b);
+    if ((releasePending & bit) && now >= pressedAt[b] + kShortestPress) {
+      releasePending &= static_cast<uint16_t>(~bit);
+      buttons &= static_cast<uint16_t>(~bit);
+      MouseHostButtons(buttons);
+    }
+  }
+}
+
+uint64_t SdlInput::NextRelease(uint64_t limit) const {
+  for (int b = 0; b < 2; ++b) {
+    if ((releasePending & (1 << b)) && pressedAt[b] + kShortestPress < limit) {
+      limit = pressedAt[b] + kShortestPress;
+    }
+  }
+  return limit;
+}
+
+bool SdlInput::Handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      quit = true;
+      return true;
+    case SDL_WINDOWEVENT:
+      video->forcePresent = true;
+      return false;
+    case SDL_MOUSEMOTION:
+      video->PointerTo(e.motion.x, e.motion.y);
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      uint16_t bit = e.button.button == SDL_BUTTON_LEFT    ? 1
+                     : e.button.button == SDL_BUTTON_RIGHT ? 2
+                                                           : 0;
+      if (!bit) return false;
+      video->PointerTo(e.button.x, e.button.y);
+      int index = bit == 1 ? 0 : 1;
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        pressedAt[index] = clock->Micros();
+        releasePending &= static_cast<uint16_t>(~bit);
+        buttons |= bit;
+      } else if (clock->Micros() < pressedAt[index] + kShortestPress) {
+        releasePending |= bit;
+        return true;
+      } else {
+        buttons &= static_cast<uint16_t>(~bit);
+      }
+      MouseHostButtons(buttons);
+      return true;
+    }
+    case SDL_TEXTINPUT: {
+      const char* p = e.text.text;
+      const char* end = p + std::strlen(p);
+      while (p < end) {
+        int code = UnicodeToCp852(NextUtf8(&p, end));
+        if (code > 0) KeyboardHostPush(KeyWordForCharacter(static_cast<uint8_t>(code)));
+      }
+      return true;
+    }
+    case SDL_KEYDOWN:
+      return KeyDown(e.key.keysym);
+    default:
+      return false;
+  }
+}
+
+bool SdlInput::KeyDown(const SDL_Keysym& k) {
+  bool ctrl = k.mod & KMOD_CTRL, alt = k.mod & KMOD_ALT;
+  if (alt && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)) {
+    video->ToggleFullscreen();
+    return false;
+  }
+  if (ctrl && k.sym == SDLK_F5) {
+    SaveScreenshot(clock->Micros());
+    return false;
+  }
+  if (ctrl && (k.sym == SDLK_PAUSE || k.sym == SDLK_SCROLLLOCK || k.sym == SDLK_CANCEL)) {
+    KeyboardHostBreak();
+    return true;
+  }
+  uint16_t key = 0;
+  switch (k.sym) {
+    case SDLK_ESCAPE:
+      key = kKeyEsc;
+      break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      key = kKeyEnter;
+      break;
+    case SDLK_BACKSPACE:
+      key = kKeyBackspace;
+      break;
+    case SDLK_TAB:
+      key = kKeyTab;
+      break;
+    case SDLK_UP:
+      key = kKeyUp;
+      break;
+    case SDLK_DOWN:
+      key = kKeyDown;
+      break;
+    case SDLK_LEFT:
+      key = kKeyLeft;
+      break;
+    case SDLK_RIGHT:
+      key = kKeyRight;
+      break;
+    case SDLK_HOME:
+      key = kKeyHome;
+      break;
+    case SDLK_END:
+      key = kKeyEnd;
+      break;
+    case SDLK_PAGEUP:
+      key = kKeyPageUp;
+      break;
+    case SDLK_PAGEDOWN:
+      key = kKeyPageDown;
+      break;
+    case SDLK_INSERT:
+      key = kKeyInsert;
+      break;
+    case SDLK_DELETE:
+      key = kKeyDelete;
+      break;
+    default:
+      if (k.sym >= SDLK_F1 && k.sym <= SDLK_F12) {
+        key = KeyF(k.sym - SDLK_F1 + 1);
+      } else if (ctrl && !alt && k.sym >= SDLK_a && k.sym <= SDLK_z) {
+        // Ctrl with a letter gives its control character.
+        uint8_t c = static_cast<uint8_t>(k.sym - SDLK_a + 1);
+        key = static_cast<uint16_t>(
+            (KeyWordForCharacter(static_cast<uint8_t>('a' + c - 1)) & 0xFF00) | c);
+      }
+  }
+  if (!key) return false;
+  KeyboardHostPush(key);
+  return true;
+}

@@ -1,0 +1,176 @@
+// The window host's video: the window, its renderer and the presentation of the screen.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "platform/host/sdl_parts.h"
+#include "platform/mouse.h"
+#include "platform/video.h"
+
+namespace {
+
+// The user's pictures folder, as the desktop names it.
+std::string PicturesFolder() {
+  const char* home = std::getenv("HOME");
+  if (!home) return ".";
+  std::string config = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME")
+                                                      : std::string(home) + "/.config";
+  std::FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "r");
+  std::string folder = std::string(home) + "/Pictures";
+  if (f) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, f)) {
+      std::string s = line;
+      const std::string key = "XDG_PICTURES_DIR=\"";
+      if (s.compare(0, key.size(), key) != 0) continue;
+      s = s.substr(key.size());
+      s = s.substr(0, s.find('"'));
+      if (s.compare(0, 5, "$HOME") == 0) s = std::string(home) + s.substr(5);
+      folder = s;
+    }
+    std::fclose(f);
+  }
+  return folder;
+}
+
+}  // namespace
+
+bool SdlVideo::Open(const SdlOptions& options, std::string* error) {
+  // Sharp and fill both fill the window at 4:3; integer keeps whole multiples.
+  fill = options.user.scale != Scaling::Integer;
+  SDL_Rect usable{0, 0, 1280, 960};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  int scale = std::max(1, std::min((usable.w - 32) / 640, (usable.h - 64) / 480));
+  window =
+      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       640 * scale, 480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window) {
+    *error = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window, 320, 240);
+  if (options.user.fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+  if (!renderer) {
+    *error = SDL_GetError();
+    return false;
+  }
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
+      mode.refresh_rate > 0) {
+    frameMicros = 1000000 / static_cast<uint64_t>(mode.refresh_rate);
+  }
+  SDL_ShowCursor(SDL_DISABLE);
+  return true;
+}
+
+void SdlVideo::Close() {
+  if (texture) SDL_DestroyTexture(texture);
+  if (scaledTexture) SDL_DestroyTexture(scaledTexture);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (window) SDL_DestroyWindow(window);
+  texture = scaledTexture = nullptr;
+  renderer = nullptr;
+  window = nullptr;
+}
+
+SDL_Rect SdlVideo::Destination() {
+  int w, h;
+  SDL_GetRendererOutputSize(renderer, &w, &h);
+  int logicalW = Display.kind == DisplayKind::Graphics && Display.width == 320 ? 320 : 640;
+  int logicalH = logicalW * 3 / 4;
+  double scale = std::min(static_cast<double>(w) / logicalW, static_cast<double>(h) / logicalH);
+  if (!fill && scale >= 1) scale = std::floor(scale);
+  int dw = std::max(1, static_cast<int>(logicalW * scale));
+  int dh = std::max(1, static_cast<int>(logicalH * scale));
+  return SDL_Rect{(w - dw) / 2, (h - dh) / 2, dw, dh};
+}
+
+void SdlVideo::Present(uint64_t now) {
+  nextPresent = now + frameMicros;
+  if (!forcePresent && SameScreen(shown, now)) return;
+  forcePresent = false;
+  TakeSnapshot(&shown, now);
+  RenderScreen(now, &screen);
+  SDL_Rect dest = Destination();
+  // The screen goes to a texture at its own size. Whole multiples are drawn from it sharp;
+  // other sizes are first scaled up by a whole factor on the graphics card and then smoothed
+  // the rest of the way.
+  int factor = 1;
+  if (dest.w % screen.width != 0 || dest.h % screen.height != 0 ||
+      dest.w / screen.width != dest.h / screen.height) {
+    factor = std::clamp((dest.h + screen.height - 1) / screen.height, 1, 6);
+  }
+  if (!texture || screen.width != textureWidth || screen.height != textureHeight) {
+    if (texture) SDL_DestroyTexture(texture);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                screen.width, screen.height);
+    if (!texture) return;
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    textureWidth = screen.width;
+    textureHeight = screen.height;
+  }
+  SDL_UpdateTexture(texture, nullptr, screen.pixels.data(), screen.width * 4);
+  SDL_Texture* source = texture;
+  bool smooth = factor > 1 || dest.w % screen.width != 0 || dest.h % screen.height != 0;
+  if (smooth) {
+    int tw = screen.width * factor, th = screen.height * factor;
+    if (!scaledTexture || tw != scaledWidth || th != scaledHeight) {
+      if (scaledTexture) SDL_DestroyTexture(scaledTexture);
+      scaledTexture =
+          SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tw, th);
+      if (scaledTexture) SDL_SetTextureScaleMode(scaledTexture, SDL_ScaleModeLinear);
+      scaledWidth = tw;
+      scaledHeight = th;
+    }
+    if (scaledTexture && SDL_SetRenderTarget(renderer, scaledTexture) == 0) {
+      SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer, nullptr);
+      source = scaledTexture;
+    }
+  }
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, source, nullptr, &dest);
+  SDL_RenderPresent(renderer);
+}
+
+void SdlVideo::PointerTo(int wx, int wy) {
+  SDL_Rect dest = Destination();
+  int ww, wh, ow, oh;
+  SDL_GetWindowSize(window, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer, &ow, &oh);
+  // Window points to renderer pixels (they differ on high-density displays).
+  double px = ww ? static_cast<double>(wx) * ow / ww : wx;
+  double py = wh ? static_cast<double>(wy) * oh / wh : wy;
+  int x = static_cast<int>(std::floor((px - dest.x) * Display.width / dest.w));
+  int y = static_cast<int>(std::floor((py - dest.y) * Display.height / dest.h));
+  MouseHostMove(std::clamp(x, 0, Display.width - 1), std::clamp(y, 0, Display.height - 1));
+}
+
+void SdlVideo::ToggleFullscreen() {
+  bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  forcePresent = true;
+}
+
+void SaveScreenshot(uint64_t micros) {
+  std::string folder = PicturesFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::time_t t = std::time(nullptr);
+  char name[64];
+  std::strftime(name, sizeof name, "/kolibrimag-%Y%m%d-%H%M%S.png", std::localtime(&t));
+  std::string path = folder + name;
+  std::string error = DumpScreen(path, micros);
+  if (error.empty()) {
+    std::fprintf(stderr, "screenshot saved: %s\n", path.c_str());
+  } else {
+    std::fprintf(stderr, "screenshot failed: %s\n", error.c_str());
+  }
+}
