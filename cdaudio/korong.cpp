@@ -5,10 +5,9 @@
 
 #include "cdaudio/cdrequests.h"
 #include "platform/cp852.h"
+#include "platform/crt.h"
 #include "platform/intr.h"
-#include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "platform/textscreen.h"
 
 int32_t TotalTime = 0;
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/cp852.h"
+#include "platform/crt.h"
 #include "platform/host/render.h"
 #include "platform/intr.h"
-#include "platform/textscreen.h"
 #include "platform/video.h"
 #include "tests/cdaudio/module.h"
 #include "tests/support/cddrive.h"
