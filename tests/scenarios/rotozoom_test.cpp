@@ -127,6 +127,32 @@ TEST(Durudare, FailuresAndCtrlBreakLeaveTheDisplayIn320x200) {
   }
 }
 
+TEST(Durudare, TheIssuesTexturesTurnAboutTheirCentre) {
+  // Frames 1, 71, 199 (Zoom 10), 420 and 1400 (Zoom 2500 at frame 697) of each picture, in the
+  // shots folder for anyone to look at.
+  const std::pair<const char*, std::vector<std::string>> kPictures[] = {{"Dryp256.pic", {}},
+                                                                        {"Cicl256.pic", {"a"}}};
+  for (const auto& [picture, args] : kPictures) {
+    Scenario s;
+    s.name = std::string("rotozoom/issue-") + picture;
+    s.program = "durudare.v6";
+    s.args = args;
+    // Frame n is on the screen from (n - 1) / 70 s to n / 70 s.
+    s.script =
+        "wait 7\nshot f0001.png\nwait 1000\nshot f0071.png\nwait 1829\nshot f0199.png\n"
+        "wait 3157\nshot f0420.png\nwait 3957\nshot f0697.png\nkey Esc\n";
+    RunResult run = RunScenario(s);
+    EXPECT_EQ(run.exitCode, 0) << picture;
+    std::string pic = ReadText(IssueFile(picture));
+    ASSERT_EQ(pic.size(), static_cast<size_t>(kPicBytes)) << picture;
+    for (const char* shot : {"f0001.png", "f0071.png", "f0199.png", "f0420.png", "f0697.png"}) {
+      Dump d = LoadDump(run.directory + "/" + shot);
+      ASSERT_TRUE(d.ok) << picture << " " << shot;
+      EXPECT_EQ(d.At(159, 99), TexelColour(pic, 128, 128)) << picture << " " << shot;
+    }
+  }
+}
+
 TEST(Durudare, FromTheMagazineEachHalfOfTheTopStripStartsItsPictureAndThePageComesBack) {
   const struct {
     int x;

@@ -69,6 +69,12 @@ TEST(Check, NamesWhatTheShellWouldStumbleOver) {
          std::ofstream(d / "km06.tad", std::ios::binary) << bytes;
        },
        "made with the constant AEh, ours is 9Dh"},
+      {"missing texture", [](const fs::path& d) { fs::remove(d / "Dryp256.pic"); },
+       "PROBLEM  Dryp256.pic   missing: the top strip's left half"},
+      {"texture one byte short", [](const fs::path& d) { Cut(d / "Cicl256.pic", 66303); },
+       "PROBLEM  Cicl256.pic   66303 bytes; a texture needs 66304"},
+      {"texture shorter than its palette", [](const fs::path& d) { Cut(d / "Cicl256.pic", 500); },
+       "PROBLEM  Cicl256.pic   500 bytes, shorter than its palette"},
       {"config with an unlisted key",
        [](const fs::path& d) { std::ofstream(d / "KM.CFG") << "R\r\n"; },
        "PROBLEM  km.cfg        its first character is not a menu key"},

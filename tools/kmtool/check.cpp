@@ -155,6 +155,27 @@ void CheckStore(Report& report, const std::string& directory) {
   }
 }
 
+// A rotozoom texture: the demo loads its palette, then needs every texel.
+void CheckPic(Report& report, const std::string& directory, const char* name, const char* half) {
+  std::vector<uint8_t> b;
+  std::string missing = std::string("the top strip's ") + half +
+                        " half starts the rotozoom demo, which stops at once with error 2";
+  if (!Load(report, directory, name, missing, true, &b)) return;
+  if (b.size() < 768) {
+    report.Problem(name, std::to_string(b.size()) +
+                             " bytes, shorter than its palette: the demo stops with error 100");
+  } else if (b.size() < 66304) {
+    report.Problem(name, std::to_string(b.size()) +
+                             " bytes; a texture needs 66304 (the demo loads the palette, then "
+                             "stops with error 100)");
+  } else if (!PaletteInRange(b.data())) {
+    report.Problem(name, "palette values above 63: the DAC keeps only their low 6 bits");
+  } else {
+    report.Ok(name, b.size() == 66304 ? "256x256 texture and palette"
+                                      : "texture and palette (bytes after them are not read)");
+  }
+}
+
 void CheckConfig(Report& report, const std::string& directory) {
   std::string path = Find(directory, "km.cfg");
   if (path.empty()) return;
@@ -222,6 +243,8 @@ int RunCheck(const std::vector<std::string>& args) {
   for (const auto& e : kDispatchTable) {
     if (e.action == MenuAction::Pcx) CheckPcx(report, dir, e);
   }
+  CheckPic(report, dir, "Dryp256.pic", "left");
+  CheckPic(report, dir, "Cicl256.pic", "right");
   CheckConfig(report, dir);
   CheckProgram(report, dir, "kolibrimag", "magazine shell");
   CheckProgram(report, dir, "krg.prg", "CD player");

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "pngio/pngio.h"
+
 int RunMek(const std::vector<std::string>& args);
 int RunMekToPng(const std::vector<std::string>& args);
 int RunSprites(const std::vector<std::string>& args);
@@ -14,12 +16,16 @@ int RunFontSheet(const std::vector<std::string>& args);
 int RunStoreBuild(const std::vector<std::string>& args);
 int RunStoreExtract(const std::vector<std::string>& args);
 int RunStoreKey(const std::vector<std::string>& args);
+int RunPic(const std::vector<std::string>& args);
+int RunPicToPng(const std::vector<std::string>& args);
 int RunCheck(const std::vector<std::string>& args);
 
 // Shared helpers.
 int Fail(const std::string& message);  // prints "kmtool: message", returns 1
 bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+// Quantises a true-colour picture to at most 256 colours, dithered.
+bool Quantise(const pngio::RgbImage& rgb, pngio::Image* image, std::string* error);
 // 8-bit and 6-bit palette levels.
 inline uint8_t ToSixBits(uint8_t v) {
   return static_cast<uint8_t>((v * 63 + 127) / 255);

@@ -1,6 +1,4 @@
 // PCX pictures: 8 bits a pixel, one plane, run-length coded, 256-colour palette at the end.
-#include <libimagequant.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -35,51 +33,6 @@ void PutWord(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 Header ReadHeader(const std::vector<uint8_t>& b) {
   return Header{b[0],       b[1],       b[2],        b[3],  Word(b, 4),
                 Word(b, 6), Word(b, 8), Word(b, 10), b[65], Word(b, 66)};
-}
-
-struct LiqDeleter {
-  void operator()(liq_attr* p) const { liq_attr_destroy(p); }
-  void operator()(liq_image* p) const { liq_image_destroy(p); }
-  void operator()(liq_result* p) const { liq_result_destroy(p); }
-};
-
-// Quantises a true-colour picture to at most 256 colours.
-bool Quantise(const pngio::RgbImage& rgb, pngio::Image* image, std::string* error) {
-  std::vector<uint8_t> rgba(static_cast<size_t>(rgb.width) * rgb.height * 4);
-  for (size_t i = 0; i < static_cast<size_t>(rgb.width) * rgb.height; ++i) {
-    rgba[i * 4] = rgb.rgb[i * 3];
-    rgba[i * 4 + 1] = rgb.rgb[i * 3 + 1];
-    rgba[i * 4 + 2] = rgb.rgb[i * 3 + 2];
-    rgba[i * 4 + 3] = 255;
-  }
-  std::unique_ptr<liq_attr, LiqDeleter> attr(liq_attr_create());
-  if (!attr || liq_set_max_colors(attr.get(), 256) != LIQ_OK) {
-    *error = "cannot set up the quantiser";
-    return false;
-  }
-  std::unique_ptr<liq_image, LiqDeleter> input(liq_image_create_rgba(
-      attr.get(), rgba.data(), static_cast<int>(rgb.width), static_cast<int>(rgb.height), 0));
-  liq_result* raw = nullptr;
-  if (!input || liq_image_quantize(input.get(), attr.get(), &raw) != LIQ_OK) {
-    *error = "cannot quantise the picture to 256 colours";
-    return false;
-  }
-  std::unique_ptr<liq_result, LiqDeleter> result(raw);
-  liq_set_dithering_level(result.get(), 1.0f);
-  image->width = rgb.width;
-  image->height = rgb.height;
-  image->pixels.resize(static_cast<size_t>(rgb.width) * rgb.height);
-  if (liq_write_remapped_image(result.get(), input.get(), image->pixels.data(),
-                               image->pixels.size()) != LIQ_OK) {
-    *error = "cannot map the picture to its palette";
-    return false;
-  }
-  const liq_palette* palette = liq_get_palette(result.get());
-  image->palette.clear();
-  for (unsigned i = 0; i < palette->count; ++i) {
-    image->palette.push_back({palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
-  }
-  return true;
 }
 
 // One scan line: a run of 2-63 equal bytes, or any byte of C0h and above, becomes a count and
