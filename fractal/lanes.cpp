@@ -39,47 +39,49 @@
 
 namespace {
 
+// Each instruction set's functions carry its target attribute, so that one file holds them all
+// under either compiler and only the one that the processor has is ever called.
+#define LANES __attribute__((target("sse2")))
 namespace sse2 {
 constexpr int kWidth = 2;
 typedef double VD __attribute__((vector_size(16)));
-inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
+LANES inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
   return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(m)));
 }
-inline VD StoreSingle(VD d) {
+LANES inline VD StoreSingle(VD d) {
   return reinterpret_cast<VD>(_mm_cvtps_pd(_mm_cvtpd_ps(d)));
 }
 #include "fractal/lanes.inc"
 }  // namespace sse2
+#undef LANES
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#define LANES __attribute__((target("avx2")))
 namespace avx2 {
 constexpr int kWidth = 4;
 typedef double VD __attribute__((vector_size(32)));
-inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
+LANES inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
   return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
 }
-inline VD StoreSingle(VD d) {
+LANES inline VD StoreSingle(VD d) {
   return reinterpret_cast<VD>(_mm256_cvtps_pd(_mm256_cvtpd_ps(d)));
 }
 #include "fractal/lanes.inc"
 }  // namespace avx2
-#pragma GCC pop_options
+#undef LANES
 
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw")
+#define LANES __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw")))
 namespace avx512 {
 constexpr int kWidth = 8;
 typedef double VD __attribute__((vector_size(64)));
-inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
+LANES inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
   return _mm512_movepi64_mask(reinterpret_cast<__m512i>(m));
 }
-inline VD StoreSingle(VD d) {
+LANES inline VD StoreSingle(VD d) {
   return reinterpret_cast<VD>(_mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_cvtpd_ps(0xFF, d)));
 }
 #include "fractal/lanes.inc"
 }  // namespace avx512
-#pragma GCC pop_options
+#undef LANES
 
 int FastRow(LaneSet set, const PreparedView& p, uint16_t j, uint8_t* out, uint16_t* redo) {
   const bool julia = p.view.julia;

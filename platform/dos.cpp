@@ -1,5 +1,6 @@
 #include "platform/dos.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,19 @@ namespace {
 struct OpenFile {
   std::FILE* stream = nullptr;
   std::string name;  // as the program named it, for the trace
+  // The position, and the size: for a file read, as it was at the open, so that a file that
+  // grows while it is read is read no further than that.
+  uint32_t position = 0, size = 0;
+  uint32_t streamAt = 0;  // where the stream stands
 };
+
+// Moves the stream to the file's position; false when it cannot go there.
+bool PlaceStream(OpenFile& f) {
+  if (f.streamAt == f.position) return true;
+  if (std::fseek(f.stream, static_cast<long>(f.position), SEEK_SET) != 0) return false;
+  f.streamAt = f.position;
+  return true;
+}
 OpenFile files[kMaxOpenFiles];
 
 bool SameNameIgnoringCase(const std::string& a, const char* b) {
@@ -58,7 +71,8 @@ uint16_t ErrorFromErrno(int e, uint16_t otherwise) {
   }
 }
 
-const char* ErrorText(uint16_t error) {
+const char* ErrorText(uint16_t error, bool notAFile) {
+  if (notAFile) return "not a regular file";
   switch (error) {
     case kErrorFileNotFound:
       return "file not found";
@@ -131,35 +145,40 @@ bool FindFileName(const char* name, char* path, uint32_t capacity) {
   return true;
 }
 
+namespace {
+
+// Opens through the host: only a regular file, and without waiting on it.
+uint16_t OpenStream(DosFile& file, const char* name, const std::string& path, bool write,
+                    bool* notAFile) {
+  int slot = FreeSlot();
+  if (slot < 0) return kErrorTooManyFiles;
+  int e = 0;
+  uint64_t size = 0;
+  std::FILE* stream = CurrentHost().OpenFile(path, write, &e, &size);
+  if (!stream) {
+    *notAFile = e < 0;
+    return e < 0 ? kErrorAccessDenied : ErrorFromErrno(e, kErrorAccessDenied);
+  }
+  // DOS sizes and positions are 32-bit: the rest of a larger file cannot be reached.
+  files[slot] = OpenFile{stream, name, 0, static_cast<uint32_t>(std::min<uint64_t>(size, ~0u)), 0};
+  file.handle = slot;
+  return 0;
+}
+
+}  // namespace
+
 uint16_t FileOpen(DosFile& file, const char* name) {
   file.handle = -1;
   uint16_t error = CheckPlainName(name);
   std::string path;
   if (error == 0 && !FindForReading(name, &path)) error = kErrorFileNotFound;
-  int slot = -1;
-  if (error == 0) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) error = kErrorAccessDenied;
-  }
-  if (error == 0) {
-    slot = FreeSlot();
-    if (slot < 0) error = kErrorTooManyFiles;
-  }
-  if (error == 0) {
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
-    if (!stream) {
-      error = ErrorFromErrno(errno, kErrorAccessDenied);
-    } else {
-      files[slot].stream = stream;
-      files[slot].name = name;
-      file.handle = slot;
-    }
-  }
+  bool notAFile = false;
+  if (error == 0) error = OpenStream(file, name, path, false, &notAFile);
   if (error == 0) {
     Trace("open %s ok", name);
   } else {
     Trace("open %s error %u", name, error);
-    NoteFailure("cannot open \"%s\" (%s)", name, ErrorText(error));
+    NoteFailure("cannot open \"%s\" (%s)", name, ErrorText(error, notAFile));
   }
   return error;
 }
@@ -172,23 +191,13 @@ uint16_t FileCreate(DosFile& file, const char* name) {
   std::string folder = data.empty() ? "." : data;
   std::string target = folder == "." ? std::string(name) : folder + "/" + name;
   if (error == 0) FindIn(folder, name, &target);
-  int slot = error == 0 ? FreeSlot() : -1;
-  if (error == 0 && slot < 0) error = kErrorTooManyFiles;
-  if (error == 0) {
-    std::FILE* stream = std::fopen(target.c_str(), "wb");
-    if (!stream) {
-      error = ErrorFromErrno(errno, kErrorAccessDenied);
-    } else {
-      files[slot].stream = stream;
-      files[slot].name = name;
-      file.handle = slot;
-    }
-  }
+  bool notAFile = false;
+  if (error == 0) error = OpenStream(file, name, target, true, &notAFile);
   if (error == 0) {
     Trace("create %s", name);
   } else {
     Trace("create %s error %u", name, error);
-    NoteFailure("cannot create \"%s\" (%s)", name, ErrorText(error));
+    NoteFailure("cannot create \"%s\" (%s)", name, ErrorText(error, notAFile));
   }
   return error;
 }
@@ -198,7 +207,7 @@ uint16_t FileSeek(DosFile& file, uint32_t offset) {
   if (!f) return kErrorFileNotOpen;
   Trace("seek %s %u", f->name.c_str(), offset);
   // DOS accepts any position; reading beyond the end gives no bytes.
-  if (std::fseek(f->stream, static_cast<long>(offset), SEEK_SET) != 0) return kErrorDiskRead;
+  f->position = offset;
   return 0;
 }
 
@@ -206,8 +215,14 @@ uint16_t FileRead(DosFile& file, void* destination, uint32_t count, uint32_t* do
   *done = 0;
   OpenFile* f = Lookup(file);
   if (!f) return kErrorFileNotOpen;
-  size_t n = count ? std::fread(destination, 1, count, f->stream) : 0;
+  uint32_t left = f->position < f->size ? f->size - f->position : 0;
+  if (count > left) count = left;
+  if (count == 0) return 0;
+  if (!PlaceStream(*f)) return kErrorDiskRead;
+  size_t n = std::fread(destination, 1, count, f->stream);
   *done = static_cast<uint32_t>(n);
+  f->position += *done;
+  f->streamAt = f->position;
   if (n < count && std::ferror(f->stream)) {
     std::clearerr(f->stream);
     return kErrorDiskRead;
@@ -218,7 +233,14 @@ uint16_t FileRead(DosFile& file, void* destination, uint32_t count, uint32_t* do
 uint16_t FileWrite(DosFile& file, const void* source, uint32_t count) {
   OpenFile* f = Lookup(file);
   if (!f) return kErrorFileNotOpen;
-  if (count && std::fwrite(source, 1, count, f->stream) != count) return kErrorDiskWrite;
+  if (count == 0) return 0;
+  if (count > ~0u - f->position || !PlaceStream(*f) ||
+      std::fwrite(source, 1, count, f->stream) != count) {
+    return kErrorDiskWrite;
+  }
+  f->position += count;
+  f->streamAt = f->position;
+  if (f->position > f->size) f->size = f->position;
   return 0;
 }
 
@@ -226,11 +248,7 @@ uint16_t FileSize(DosFile& file, uint32_t* size) {
   *size = 0;
   OpenFile* f = Lookup(file);
   if (!f) return kErrorFileNotOpen;
-  long here = std::ftell(f->stream);
-  if (here < 0 || std::fseek(f->stream, 0, SEEK_END) != 0) return kErrorDiskRead;
-  long end = std::ftell(f->stream);
-  if (end < 0 || std::fseek(f->stream, here, SEEK_SET) != 0) return kErrorDiskRead;
-  *size = static_cast<uint32_t>(end);
+  *size = f->size;
   return 0;
 }
 

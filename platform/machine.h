@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 struct CdDrive;
@@ -36,6 +37,10 @@ struct Host {
   virtual void Spend(uint64_t micros) = 0;
   virtual void Tone(uint32_t hz) = 0;
   virtual void Silence() = 0;
+  // Opens a regular file for the DOS layer, for reading or for writing from the start, without
+  // waiting and closed for child programs. nullptr with an errno value, or -1 for something
+  // that is not a regular file, in `*error`; `*size` is the size at the open.
+  virtual std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) = 0;
   // Starts a program file and waits for it; false when it cannot be started.
   virtual bool Execute(const std::string& path, const std::string& tail) = 0;
   // The program has ended with `code`; the machine still shows its last screen.

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/cp852.h"
 #include "platform/host/child.h"
+#include "platform/host/files.h"
 #include "platform/host/keys.h"
 #include "platform/host/render.h"
 #include "platform/keyboard.h"
@@ -95,6 +96,10 @@ struct HeadlessHost final : Host {
 
   void Tone(uint32_t) override {}
   void Silence() override {}
+
+  std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) override {
+    return OpenRegularFile(path, write, error, size);
+  }
 
   bool Execute(const std::string& path, const std::string& tail) override {
     bool started = RunChild(path, tail, ClockNow());

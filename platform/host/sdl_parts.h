@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/files.h"
 #include "platform/host/render.h"
 #include "platform/host/sdl.h"
 #include "platform/machine.h"
@@ -107,6 +108,9 @@ struct SdlHost final : Host {
   void Spend(uint64_t micros) override;
   void Tone(uint32_t hz) override { audio.Tone(hz); }
   void Silence() override { audio.Silence(); }
+  std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) override {
+    return OpenRegularFile(path, write, error, size);
+  }
   bool Execute(const std::string& path, const std::string& tail) override;
   void Ended(int code) override;
 };

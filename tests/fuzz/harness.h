@@ -1,5 +1,4 @@
-// What the fuzz targets share: a directory of their own, removed when the run ends, and the
-// stand-in for the fractal gallery, which they are linked without and never reach.
+// What the fuzz targets share: a directory of their own, removed when the run ends.
 #pragma once
 
 #include <unistd.h>
@@ -8,8 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include "fractal/gallery.h"
 
 inline void EnterScratchDirectory() {
   static std::string directory;
@@ -20,8 +17,4 @@ inline void EnterScratchDirectory() {
     std::error_code ec;
     std::filesystem::remove_all(directory, ec);
   });
-}
-
-void FractalScreen(int16_t) {
-  std::abort();
 }

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include <filesystem>
 
@@ -13,7 +19,19 @@ namespace {
 TEST(DosFiles, OpenErrorsCarryDosNumbers) {
   TestMachine machine;
   machine.WriteFile("present.dat", "x");
-  mkdir((machine.directory() + "/folder").c_str(), 0755);
+  const std::string dir = machine.directory();
+  mkdir((dir + "/folder").c_str(), 0755);
+  // Things that are not files: none of them may be opened, and none may make the open wait.
+  ASSERT_EQ(mkfifo((dir + "/pipe.dat").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.dat").c_str()), 0);
+  ASSERT_EQ(symlink("loop.dat", (dir + "/loop.dat").c_str()), 0);
+  ASSERT_EQ(symlink("present.dat", (dir + "/link.dat").c_str()), 0);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s/sock.dat", dir.c_str());
+  bool bound = std::strlen(address.sun_path) < sizeof address.sun_path - 1 &&
+               bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   const struct {
     const char* name;
     uint16_t error;
@@ -26,7 +44,12 @@ TEST(DosFiles, OpenErrorsCarryDosNumbers) {
                 {"c:present.dat", 3},
                 {"..\\present.dat", 3},
                 {"folder", 5},
-                {".", 5}};
+                {".", 5},
+                {"pipe.dat", 5},
+                {"zero.dat", 5},
+                {"loop.dat", 5},
+                {"link.dat", 0},
+                {bound ? "sock.dat" : "folder", 5}};
   for (const auto& c : kCases) {
     DosFile f;
     EXPECT_EQ(FileOpen(f, c.name), c.error) << c.name;
@@ -34,6 +57,36 @@ TEST(DosFiles, OpenErrorsCarryDosNumbers) {
       EXPECT_EQ(FileClose(f), 0);
     }
   }
+  close(sock);
+}
+
+TEST(DosFiles, CreateRefusesWhatIsNotAFileWithoutWaiting) {
+  TestMachine machine;
+  ASSERT_EQ(mkfifo((machine.directory() + "/km.cfg").c_str(), 0644), 0);
+  mkdir((machine.directory() + "/folder").c_str(), 0755);
+  DosFile f;
+  EXPECT_EQ(FileCreate(f, "km.cfg"), 5);
+  EXPECT_EQ(FileCreate(f, "folder"), 5);
+  struct stat st;
+  ASSERT_EQ(stat((machine.directory() + "/km.cfg").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(DosFiles, ReadsStopAtTheSizeAtTheOpen) {
+  TestMachine machine;
+  machine.WriteFile("grows.dat", "0123456789");
+  DosFile f;
+  FileOpenChecked(f, "grows.dat");
+  std::FILE* more = std::fopen((machine.directory() + "/grows.dat").c_str(), "ab");
+  ASSERT_TRUE(more);
+  std::fputs("abcdef", more);
+  std::fclose(more);
+  char buffer[32];
+  EXPECT_EQ(FileSizeChecked(f), 10u);
+  EXPECT_EQ(FileReadChecked(f, buffer, sizeof buffer), 10u);
+  EXPECT_EQ(std::string(buffer, 10), "0123456789");
+  EXPECT_EQ(FileReadChecked(f, buffer, sizeof buffer), 0u);
+  FileCloseChecked(f);
 }
 
 TEST(DosFiles, ExactNameWinsOverOtherCase) {
