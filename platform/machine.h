@@ -16,7 +16,7 @@ struct MachineSettings {
   std::string tracePath;    // trace of platform events, empty = none
   // Where the programs' files are written, and read first; empty = the current directory.
   std::string dataDirectory;
-  bool speed1997 = false;  // drawings take the time a machine of 1997 took
+  bool speed1997 = false;           // drawings take the time a machine of 1997 took
   uint16_t mscdexVersion = 0x0217;  // the CD-ROM extension's version, major in the high byte
   // Date and time of day when the machine starts.
   int year = 1997, month = 3, day = 5;
@@ -38,8 +38,9 @@ struct Host {
   virtual void Tone(uint32_t hz) = 0;
   virtual void Silence() = 0;
   // Opens a regular file for the DOS layer, for reading or for writing from the start, without
-  // waiting and closed for child programs. nullptr with an errno value, or -1 for something
-  // that is not a regular file, in `*error`; `*size` is the size at the open.
+  // waiting on it and closed for child programs. nullptr with an errno value, or -1 for
+  // something that is not a regular file, in `*error`; `*size` is the size at the open. Every
+  // host opens them with OpenRegularFile (platform/host/files.h).
   virtual std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) = 0;
   // Starts a program file and waits for it; false when it cannot be started.
   virtual bool Execute(const std::string& path, const std::string& tail) = 0;
