@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "graphics/chipset.h"
+#include "graphics/layout.h"
 #include "platform/machine.h"
 #include "platform/vbios.h"
 #include "platform/video.h"
@@ -78,6 +79,8 @@ void ClearContentArea() {
     uint8_t bank;
     uint32_t from, to;  // window offsets, inclusive
   } kSteps[] = {{0, 0xFA00, 0xFFFF}, {1, 0, 0xFFFF}, {2, 0, 0xFFFF}, {3, 0, 0xBAFF}};
+  static_assert(0xFA00 == kContentArea.y1 * 640 &&
+                3 * 0x10000 + 0xBAFF == kContentArea.y2 * 640 + 639);
   for (const auto& step : kSteps) {
     CurrentBank = step.bank;
     SetBank();

@@ -2,6 +2,7 @@
 
 #include "graphics/draw.h"
 #include "graphics/framebuffer.h"
+#include "graphics/layout.h"
 #include "graphics/mouse.h"
 #include "platform/cp852.h"
 #include "shell/clockscreen.h"
@@ -122,7 +123,8 @@ constexpr MenuColumn MenuTables[kMenuColumns] = {
 namespace {
 
 // Layout, set each time a page is drawn and read by `MenuHit`.
-uint16_t leftX = 24, rightX = 344, rowTop = 100, rowPitch = 20, columnWidth = 264;
+uint16_t leftX = kMenuLeftX, rightX = kMenuRightX, rowTop = kMenuRowTop, rowPitch = kMenuRowPitch,
+         columnWidth = kMenuColumnWidth;
 uint16_t rowCounts[kMenuColumns] = {14, 14, 14, 14, 14, 14, 14, 14};
 
 constexpr uint16_t kTitleColour = 218;
@@ -152,11 +154,11 @@ uint8_t RowCode(int column, uint16_t y) {
 }  // namespace
 
 void DrawMenuColumns(uint16_t page) {
-  leftX = 24;
-  rightX = 344;
-  rowTop = 100;
-  rowPitch = 20;
-  columnWidth = 264;
+  leftX = kMenuLeftX;
+  rightX = kMenuRightX;
+  rowTop = kMenuRowTop;
+  rowPitch = kMenuRowPitch;
+  columnWidth = kMenuColumnWidth;
   for (auto& count : rowCounts) count = 14;
   TextColour = kRowColour;
   DrawColumn(2 * page - 1, leftX);
@@ -166,8 +168,8 @@ void DrawMenuColumns(uint16_t page) {
 void ShowMenuPage() {
   HidePointer();
   ClearContentArea();
-  FillBox(248, 383, 276, 400, 0);
-  FillBox(373, 383, 401, 400, 0);
+  for (const ScreenArea& box : {kPageCountBox, kPageNumberBox})
+    FillBox(box.x1, box.y1, box.x2, box.y2, 0);
   switch (MenuPage) {
     case 1:
       if (ArrowState != 1) {
@@ -220,8 +222,7 @@ void RedrawMenuPage() {
 
 uint8_t MenuHit() {
   uint16_t x = MouseX(), y = MouseY();
-  bool bottomBar = 407 < y && y < 476;
-  if (bottomBar && 460 < x && x < 530) QuitRequested = 1;
+  if (kExitButton.Contains(x, y)) QuitRequested = 1;
 
   if (leftX < x && x < leftX + columnWidth) {
     if (uint8_t code = RowCode(2 * MenuPage - 1, y)) return code;
@@ -230,39 +231,37 @@ uint8_t MenuHit() {
     if (uint8_t code = RowCode(2 * MenuPage, y)) return code;
   }
 
-  if (bottomBar) {
-    if (204 < x && x < 312) {
-      uint16_t page = MenuPage;
-      if (MenuPage == 2) {
-        MenuPage = 1;
-      } else if (MenuPage == 3) {
-        MenuPage = 2;
-      } else if (MenuPage == 4) {
-        MenuPage = 3;
-      }
-      if (MenuPage != page) ShowMenuPage();
+  if (kPrevButton.Contains(x, y)) {
+    uint16_t page = MenuPage;
+    if (MenuPage == 2) {
+      MenuPage = 1;
+    } else if (MenuPage == 3) {
+      MenuPage = 2;
+    } else if (MenuPage == 4) {
+      MenuPage = 3;
     }
-    if (327 < x && x < 435) {
-      uint16_t page = MenuPage;
-      if (MenuPage == 3) {
-        MenuPage = 4;
-      } else if (MenuPage == 2) {
-        MenuPage = 3;
-      } else if (MenuPage == 1) {
-        MenuPage = 2;
-      }
-      if (MenuPage != page) ShowMenuPage();
-    }
+    if (MenuPage != page) ShowMenuPage();
   }
-  if (18 < x && x < 90 && bottomBar) RunCompanion("krg.prg", "", true);
-  if (10 < x && x < 330 && 10 < y && y < 70) {
+  if (kNextButton.Contains(x, y)) {
+    uint16_t page = MenuPage;
+    if (MenuPage == 3) {
+      MenuPage = 4;
+    } else if (MenuPage == 2) {
+      MenuPage = 3;
+    } else if (MenuPage == 1) {
+      MenuPage = 2;
+    }
+    if (MenuPage != page) ShowMenuPage();
+  }
+  if (kCdButton.Contains(x, y)) RunCompanion("krg.prg", "", true);
+  if (kRotozoomLeft.Contains(x, y)) {
     WaitForRelease();
     RunCompanion("durudare.v6", "", true);
   }
-  if (330 < x && x < 610 && 10 < y && y < 70) {
+  if (kRotozoomRight.Contains(x, y)) {
     WaitForRelease();
     RunCompanion("durudare.v6", "a", true);
   }
-  if (560 < x && x < 634 && bottomBar) OpenClockScreen();
+  if (kClockButton.Contains(x, y)) OpenClockScreen();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "shell/reader.h"
 
 #include "graphics/framebuffer.h"
+#include "graphics/layout.h"
 #include "graphics/mouse.h"
 #include "shell/clockscreen.h"
 #include "shell/companion.h"
@@ -13,19 +14,17 @@ uint16_t LeaveReader = 0;
 
 namespace {
 
-// The bottom bar's hot areas and the top strip's, inclusive bounds.
+// The bottom bar's hot areas and the top strip's.
 void HandleClick() {
   uint16_t x = MouseX(), y = MouseY();
-  bool bar = 408 <= y && y <= 475;
-  bool strip = 11 <= y && y <= 69;
-  if (bar && 205 <= x && x <= 311 && PageNumber != 1) DrawPreviousPage();
-  if (bar && 328 <= x && x <= 434 && PageNumber < PageCount) DrawNextPage();
-  if (bar && 124 <= x && x <= 182) LeaveReader = 1;
-  if (bar && 461 <= x && x <= 529) {
+  if (kPrevButton.Contains(x, y) && PageNumber != 1) DrawPreviousPage();
+  if (kNextButton.Contains(x, y) && PageNumber < PageCount) DrawNextPage();
+  if (kBackButton.Contains(x, y)) LeaveReader = 1;
+  if (kExitButton.Contains(x, y)) {
     CloseArticle();
     Shutdown();
   }
-  if (bar && 561 <= x && x <= 633) {
+  if (kClockButton.Contains(x, y)) {
     WaitForRelease();
     HidePointer();
     ClearContentArea();
@@ -33,18 +32,18 @@ void HandleClick() {
     ShowPointer();
     RedrawPage();
   }
-  if (bar && 19 <= x && x <= 89) {
+  if (kCdButton.Contains(x, y)) {
     RunCompanion("krg.prg", "", false);
     ArrowState = 2;
     RedrawPage();
   }
-  if (strip && 11 <= x && x <= 329) {
+  if (kRotozoomLeft.Contains(x, y)) {
     WaitForRelease();
     RunCompanion("durudare.v6", "", false);
     ArrowState = 2;
     RedrawPage();
   }
-  if (strip && 331 <= x && x <= 609) {
+  if (kRotozoomRight.Contains(x, y)) {
     WaitForRelease();
     RunCompanion("durudare.v6", "a", false);
     ArrowState = 2;

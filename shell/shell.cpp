@@ -3,6 +3,7 @@
 #include "fractal/gallery.h"
 #include "graphics/draw.h"
 #include "graphics/framebuffer.h"
+#include "graphics/layout.h"
 #include "graphics/mouse.h"
 #include "graphics/palette.h"
 #include "platform/clock.h"
@@ -55,7 +56,7 @@ void RestoreGraphics() {
   SetGraphicsMode();
   ResetMouse();
   SetMouseRange();
-  SetMousePosition(310, 240);
+  SetMousePosition(kPointerHomeX, kPointerHomeY);
 }
 
 namespace {
@@ -108,11 +109,11 @@ void Kolibrimag() {
   ShowPicture("napos.mek");
   WaitTicksOrClick(100);
   ShowPicture("alap2.mek");
-  FillBox(198, 400, 320, 480, 0);
+  BlankPrevArrow();
   ArrowState = 1;
   DrawMenuColumns(1);
   MenuPage = 1;
-  SetMousePosition(310, 240);
+  SetMousePosition(kPointerHomeX, kPointerHomeY);
   ShowPointer();
   do {
     TrackToFreshClick();

@@ -1,20 +1,35 @@
 #include "viewers/arrows.h"
 
 #include "graphics/draw.h"
+#include "graphics/layout.h"
 #include "viewers/picture.h"
 
 uint16_t ArrowState = 0;
 
-// The two rectangles share the column x = 320: whichever is drawn last owns it.
+namespace {
+
+// The sprites' offsets in the sprite file.
+constexpr uint32_t kPrevSprite = 0, kNextSprite = 9963;
+
+void Draw(const ScreenArea& a, uint32_t offset) {
+  ShowPictureRect(a.x1, a.y1, a.Width(), a.Height(), "tudhat.tad", offset);
+}
+
+void Blank(const ScreenArea& a) {
+  FillBox(a.x1, a.y1, a.x2, a.y2, 0);
+}
+
+}  // namespace
+
 void DrawPrevArrow() {
-  ShowPictureRect(198, 400, 123, 81, "tudhat.tad", 0);
+  Draw(kPrevArrowArea, kPrevSprite);
 }
 void DrawNextArrow() {
-  ShowPictureRect(320, 400, 123, 81, "tudhat.tad", 9963);
+  Draw(kNextArrowArea, kNextSprite);
 }
 void BlankPrevArrow() {
-  FillBox(198, 400, 320, 480, 0);
+  Blank(kPrevArrowArea);
 }
 void BlankNextArrow() {
-  FillBox(320, 400, 442, 480, 0);
+  Blank(kNextArrowArea);
 }

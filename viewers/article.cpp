@@ -2,6 +2,7 @@
 
 #include "graphics/draw.h"
 #include "graphics/framebuffer.h"
+#include "graphics/layout.h"
 #include "graphics/mouse.h"
 #include "viewers/arrows.h"
 
@@ -76,15 +77,16 @@ void AppendSigned(PString& s, int16_t value) {
   AppendDecimal(s, static_cast<uint32_t>(value < 0 ? -int32_t{value} : int32_t{value}));
 }
 
+void DrawInBox(const ScreenArea& box, int16_t value) {
+  FillBox(box.x1, box.y1, box.x2, box.y2, 0);
+  PString text;
+  AppendSigned(text, value);
+  DrawText(static_cast<uint16_t>(box.x1 + 2), static_cast<uint16_t>(box.y1 + 2), text);
+}
+
 void DrawPageNumbers() {
-  FillBox(248, 383, 276, 400, 0);
-  PString count;
-  AppendSigned(count, PageCount);
-  DrawText(250, 385, count);
-  FillBox(373, 383, 401, 400, 0);
-  PString number;
-  AppendSigned(number, PageNumber);
-  DrawText(375, 385, number);
+  DrawInBox(kPageCountBox, PageCount);
+  DrawInBox(kPageNumberBox, PageNumber);
 }
 
 }  // namespace

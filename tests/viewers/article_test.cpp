@@ -13,6 +13,7 @@
 #include "graphics/draw.h"
 #include "graphics/font8x16.h"
 #include "graphics/framebuffer.h"
+#include "graphics/layout.h"
 #include "graphics/mouse.h"
 #include "platform/video.h"
 #include "shell/menu.h"
@@ -25,9 +26,14 @@ struct Point {
   int x, y;
   int waitBefore = 300;  // ms
 };
-constexpr Point kNext{380, 440}, kPrev{250, 440}, kBack{150, 440}, kExit{495, 440},
-    kClock{600, 440}, kCdPlayer{50, 440}, kRotozoomLeft{100, 40}, kRotozoomRight{400, 40},
-    kEndClock{5, 5, 3000};  // once the clock face is drawn
+constexpr Point Centre(const ScreenArea& a) {
+  return {a.CentreX(), a.CentreY()};
+}
+constexpr Point kNext = Centre(kNextButton), kPrev = Centre(kPrevButton),
+                kBack = Centre(kBackButton), kExit = Centre(kExitButton),
+                kClock = Centre(kClockButton), kCdPlayer = Centre(kCdButton),
+                kRotozoomA = Centre(kRotozoomLeft), kRotozoomB = Centre(kRotozoomRight),
+                kEndClock{5, 5, 3000};  // once the clock face is drawn
 
 // Sprite colours of the two arrow buttons and the background's colour.
 constexpr uint8_t kPrevSprite = 11, kNextSprite = 22, kBackground = 33;
@@ -331,7 +337,7 @@ TEST_F(Reader, ExcursionsComeBackToTheSamePage) {
       // The background shows both arrows again; the reader blacks out what the page lacks.
       {"CD player", {kCdPlayer}, 1, 95, 95, {0, kNextSprite}, 1, "exec krg.prg \n"},
       {"rotozoom left",
-       {kNext, kRotozoomLeft},
+       {kNext, kRotozoomA},
        2,
        126,
        126,
@@ -339,7 +345,7 @@ TEST_F(Reader, ExcursionsComeBackToTheSamePage) {
        2,
        "exec durudare.v6 \n"},
       {"rotozoom right",
-       {kNext, kNext, kRotozoomRight},
+       {kNext, kNext, kRotozoomB},
        3,
        126,
        126,
@@ -377,6 +383,38 @@ TEST_F(Reader, BackButtonReturnsToTheMenuPage) {
 TEST_F(Reader, ExitButtonEndsTheProgram) {
   EXPECT_EQ(Read(Article(NumberedLines(35)), 35, {kNext, kExit}), 0);
   EXPECT_EQ(ArticleStore.handle, -1);
+}
+
+// The edges as the reader has them, inclusive; the menu's tests pin the same pixels. The mouse's
+// range ends at y = 465, above the bar's bottom edge.
+TEST_F(Reader, ButtonsActOnlyInsideTheirEdges) {
+  const struct {
+    Point click;
+    int exitCode;  // kStillReading, -1 (back to the menu) or 0 (the program ended)
+    int16_t page;  // while still reading
+  } kCases[] = {
+      {{328, 408}, kStillReading, 2},
+      {{434, 465}, kStillReading, 2},
+      {{327, 440}, kStillReading, 1},
+      {{435, 440}, kStillReading, 1},
+      {{380, 407}, kStillReading, 1},
+      {{124, 408}, -1, 0},
+      {{182, 465}, -1, 0},
+      {{123, 440}, kStillReading, 1},
+      {{183, 440}, kStillReading, 1},
+      {{150, 407}, kStillReading, 1},
+      {{461, 408}, 0, 0},
+      {{529, 465}, 0, 0},
+      {{460, 440}, kStillReading, 1},
+      {{530, 440}, kStillReading, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.click.x) + "," + std::to_string(c.click.y));
+    ASSERT_EQ(Read(Article(NumberedLines(35)), 35, {c.click}), c.exitCode);
+    if (c.exitCode == kStillReading) {
+      EXPECT_EQ(PageNumber, c.page);
+    }
+  }
 }
 
 TEST_F(Reader, StoreThatCannotBeOpenedChangesNothing) {
