@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "issue/paint.h"
+#include "platform/dac.h"
 #include "pngio/pngio.h"
 
 namespace {
@@ -1063,7 +1064,7 @@ std::string Write(const std::string& dir, const std::string& name, const Indexed
   png.pixels = im.px;
   png.palette.resize(256);
   for (int i = 0; i < 256; ++i)
-    for (int k = 0; k < 3; ++k) png.palette[i][k] = uint8_t((pal.c[i][k] * 255 + 31) / 63);
+    for (int k = 0; k < 3; ++k) png.palette[i][k] = DacLevel(pal.c[i][k]);
   std::string err = pngio::WriteIndexedPng(dir + "/" + name, png);
   return err.empty() ? "" : name + ": " + err;
 }

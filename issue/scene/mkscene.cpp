@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "issue/paint.h"
+#include "platform/dac.h"
 #include "pngio/pngio.h"
 
 namespace {
@@ -2143,9 +2144,7 @@ pngio::Image Quantise(const Canvas& cv) {
     }
   }
   for (const auto& c : palette) {
-    image.palette.push_back({static_cast<uint8_t>((c[0] * 255 + 31) / 63),
-                             static_cast<uint8_t>((c[1] * 255 + 31) / 63),
-                             static_cast<uint8_t>((c[2] * 255 + 31) / 63)});
+    image.palette.push_back({DacLevel(c[0]), DacLevel(c[1]), DacLevel(c[2])});
   }
   return image;
 }

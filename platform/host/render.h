@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dac.h"
+
 struct ScreenImage {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;  // 0x00RRGGBB
@@ -14,10 +16,6 @@ struct ScreenImage {
 void RenderScreen(uint64_t micros, ScreenImage* image);
 // The 80 x 25 characters of a text screen as UTF-8 lines.
 std::string TextScreenAsUtf8();
-// A 6-bit DAC level as an 8-bit one.
-inline uint8_t DacLevel(uint8_t v) {
-  return static_cast<uint8_t>((v * 255 + 31) / 63);
-}
 // What the rendered screen depends on, to see cheaply whether it changed.
 struct ScreenSnapshot {
   std::vector<uint8_t> state;   // display state, DAC and blink phases

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/dac.h"
 #include "tests/scenarios/run.h"
 
 namespace {
@@ -25,8 +26,8 @@ uint32_t TexelColour(const std::string& pic, int row, int column) {
   uint8_t index = static_cast<uint8_t>(pic[768 + row * 256 + column]);
   uint32_t c = 0;
   for (int k = 0; k < 3; ++k) {
-    uint32_t v = static_cast<uint8_t>(pic[index * 3 + k]) & 63;
-    c = (c << 8) | (v * 255 + 31) / 63;
+    uint8_t v = static_cast<uint8_t>(pic[index * 3 + k]) & 63;
+    c = (c << 8) | DacLevel(v);
   }
   return c;
 }

@@ -1,6 +1,7 @@
 #include "tests/scenarios/run.h"
 
 #include "graphics/font8x16.h"
+#include "platform/dac.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -131,7 +132,7 @@ uint32_t EntryColour(const std::string& bytes, size_t at) {
   uint32_t c = 0;
   for (int k = 0; k < 3; ++k) {
     uint8_t v = static_cast<uint8_t>(bytes[at + k]) & 63;
-    c = (c << 8) | static_cast<uint32_t>((v * 255 + 31) / 63);
+    c = (c << 8) | DacLevel(v);
   }
   return c;
 }

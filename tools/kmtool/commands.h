@@ -26,10 +26,3 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string*
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 // Quantises a true-colour picture to at most 256 colours, dithered.
 bool Quantise(const pngio::RgbImage& rgb, pngio::Image* image, std::string* error);
-// 8-bit and 6-bit palette levels.
-inline uint8_t ToSixBits(uint8_t v) {
-  return static_cast<uint8_t>((v * 63 + 127) / 255);
-}
-inline uint8_t ToEightBits(uint8_t v) {
-  return static_cast<uint8_t>((v * 255 + 31) / 63);
-}

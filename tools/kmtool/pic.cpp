@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "tools/kmtool/commands.h"
+#include "platform/dac.h"
 #include "pngio/pngio.h"
+#include "tools/kmtool/commands.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int RunPic(const std::vector<std::string>& args) {
   for (int i = 0; i < 256; ++i) {
     std::array<uint8_t, 3> c{0, 0, 0};
     if (i < static_cast<int>(image.palette.size())) c = image.palette[i];
-    for (uint8_t v : c) pic.push_back(ToSixBits(v));
+    for (uint8_t v : c) pic.push_back(SixBitLevel(v));
   }
   pic.insert(pic.end(), image.pixels.begin(), image.pixels.end());
   if (!WriteFile(args[1], pic, &error)) return Fail(error);
@@ -57,8 +58,8 @@ int RunPicToPng(const std::vector<std::string>& args) {
   image.width = image.height = kSide;
   for (int i = 0; i < 256; ++i) {
     // The DAC keeps the low 6 bits of each level.
-    image.palette.push_back({ToEightBits(pic[i * 3] & 63), ToEightBits(pic[i * 3 + 1] & 63),
-                             ToEightBits(pic[i * 3 + 2] & 63)});
+    image.palette.push_back(
+        {DacLevel(pic[i * 3] & 63), DacLevel(pic[i * 3 + 1] & 63), DacLevel(pic[i * 3 + 2] & 63)});
   }
   image.pixels.assign(pic.begin() + kPaletteBytes, pic.begin() + kPicBytes);
   error = pngio::WriteIndexedPng(args[1], image);

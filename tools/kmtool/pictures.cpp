@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/dac.h"
 #include "pngio/pngio.h"
 #include "tools/kmtool/commands.h"
 
@@ -48,7 +49,7 @@ int RunMek(const std::vector<std::string>& args) {
   for (int i = 0; i < 256; ++i) {
     std::array<uint8_t, 3> c{0, 0, 0};
     if (i < static_cast<int>(image.palette.size())) c = image.palette[i];
-    for (uint8_t v : c) mek.push_back(ToSixBits(v));
+    for (uint8_t v : c) mek.push_back(SixBitLevel(v));
   }
   if (!WriteFile(args[1], mek, &error)) return Fail(error);
   return 0;
@@ -72,7 +73,7 @@ int RunMekToPng(const std::vector<std::string>& args) {
     if (p[0] > 63 || p[1] > 63 || p[2] > 63) {
       return Fail(args[0] + ": palette entry " + std::to_string(i) + " is above 63");
     }
-    image.palette.push_back({ToEightBits(p[0]), ToEightBits(p[1]), ToEightBits(p[2])});
+    image.palette.push_back({DacLevel(p[0]), DacLevel(p[1]), DacLevel(p[2])});
   }
   error = pngio::WriteIndexedPng(args[1], image);
   return error.empty() ? 0 : Fail(error);
@@ -114,7 +115,7 @@ int RunSpritesToPng(const std::vector<std::string>& args) {
   std::vector<std::array<uint8_t, 3>> palette;
   for (int i = 0; i < 256; ++i) {
     const uint8_t* p = &mek[kWidth * kHeight + 3 * i];
-    palette.push_back({ToEightBits(p[0] & 63), ToEightBits(p[1] & 63), ToEightBits(p[2] & 63)});
+    palette.push_back({DacLevel(p[0] & 63), DacLevel(p[1] & 63), DacLevel(p[2] & 63)});
   }
   std::error_code ec;
   std::filesystem::create_directories(args[2], ec);
