@@ -1,0 +1,294 @@
+#!/usr/bin/env python3
+"""Measures the packers of the article "Tömörítők tesztje" on the sample issue's own files and
+prints the article's tables (Hungarian number format, box characters as the article uses them).
+
+Run by hand, after building the issue:
+    issue/tomori/measure.py build/release/issue06 [RUNS]
+
+The packers come from Debian's archive and are not needed by the build:
+    apt-get install zip unzip arj jlha-utils lhasa ncompress gzip bzip2
+(jlha-utils packs LHA archives, lhasa unpacks them.) A packer that is missing is left out of
+the tables and named on standard error.
+
+Every archive is unpacked again and compared with the original byte for byte. Sizes are the
+archive files' sizes, headers included. Speeds are ratios against ZIP in the same run: the
+smallest of RUNS timings of packing the whole material at once, less the packer's own start-up
+(the smallest time of packing a one-byte file).
+
+The article store km06.tad holds this article too, so its figures move a little with every
+rewrite of the article.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ISSUE = sys.argv[1] if len(sys.argv) > 1 else "build/release/issue06"
+RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 9
+
+PICTURES = ["alap2.mek", "napos.mek", "ejjel.mek", "kmlogo.mek", "garfield.mek", "tudhat.tad",
+            "totalagr.pcx", "eyeunivr.pcx", "metal.pcx", "evildick.pcx", "naga.pcx",
+            "painupgr.pcx", "smok.pcx", "riptide.pcx"]
+STORE = ["km06.tad"]
+PROGRAMS = ["kolibrimag", "krg.prg", "durudare.v6"]
+
+
+def run(cmd, cwd, stdout=subprocess.DEVNULL):
+    subprocess.run(cmd, cwd=cwd, stdout=stdout, stderr=subprocess.DEVNULL, check=True,
+                   shell=isinstance(cmd, str))
+
+
+def stream(tool, level):
+    """A packer of one stream (compress, gzip, bzip2): the material as one tar file."""
+    def pack(files, out, cwd):
+        names = " ".join(files)
+        if len(files) == 1:
+            run(f"{tool} {level} -c {names} > {out}", cwd)
+        else:
+            run(f"tar --mtime=@0 --owner=0 --group=0 --numeric-owner -cf - {names}"
+                f" | {tool} {level} -c > {out}", cwd)
+
+    def unpack(archive, files, cwd):
+        if len(files) == 1:
+            run(f"{tool} -dc {archive} > {files[0]}", cwd)
+        else:
+            run(f"{tool} -dc {archive} | tar -xf -", cwd)
+    return pack, unpack
+
+
+def zip_(level):
+    return (lambda files, out, cwd: run(["zip", "-q", "-X", level, out] + files, cwd),
+            lambda archive, files, cwd: run(["unzip", "-q", "-o", archive], cwd))
+
+
+def arj(method):
+    return (lambda files, out, cwd: run(["arj", "a", method, "-y", out] + files, cwd),
+            lambda archive, files, cwd: run(["arj", "e", "-y", archive], cwd))
+
+
+def lha(method):
+    return (lambda files, out, cwd: run(["jlha", "aq" + method, out] + files, cwd),
+            lambda archive, files, cwd: run(["lhasa", "-xq", archive], cwd))
+
+
+# Name in the tables, archive suffix, the program that must be there, pack and unpack.
+PACKERS = [
+    ("ZIP -9", "zip", "zip", *zip_("-9")),
+    ("ZIP", "zip", "zip", *zip_("-6")),
+    ("ZIP -1", "zip", "zip", *zip_("-1")),
+    ("ARJ -m1", "arj", "arj", *arj("-m1")),
+    ("ARJ -m3", "arj", "arj", *arj("-m3")),
+    ("ARJ -m4", "arj", "arj", *arj("-m4")),
+    ("LHA lh5", "lzh", "jlha", *lha("o5")),
+    ("LHA lh6", "lzh", "jlha", *lha("o6")),
+    ("LHA lh7", "lzh", "jlha", *lha("o7")),
+    ("compress", "Z", "compress", *stream("compress", "-b16")),
+    ("compr.-b12", "Z", "compress", *stream("compress", "-b12")),
+    ("gzip -9", "gz", "gzip", *stream("gzip", "-9 -n")),
+    ("gzip -1", "gz", "gzip", *stream("gzip", "-1 -n")),
+    ("bzip2 -9", "bz2", "bzip2", *stream("bzip2", "-9")),
+    ("bzip2 -1", "bz2", "bzip2", *stream("bzip2", "-1")),
+]
+# The one setting of each family in the per-file table.
+MAIN = ["ZIP -9", "ARJ -m1", "LHA lh5", "compress", "gzip -9", "bzip2 -9"]
+
+
+def num(n):
+    """1234567 -> '1 234 567'."""
+    s = str(n)
+    groups = []
+    while s:
+        groups.insert(0, s[-3:])
+        s = s[:-3]
+    return " ".join(groups)
+
+
+def dec(x, places=1):
+    return f"{x:.{places}f}".replace(".", ",")
+
+
+def table(header, rows, widths, align):
+    """A box table; header cells are coloured with » «, which take no room on the screen."""
+    def line(left, mid, right):
+        return left + mid.join("─" * (w + 2) for w in widths) + right
+
+    def cells(values, colour):
+        out = []
+        for v, w, a in zip(values, widths, align):
+            text = f"»{v}«" if colour and v else v
+            pad = w - len(v)
+            if a == "r":
+                out.append(" " + " " * pad + text + " ")
+            elif a == "c":
+                out.append(" " + " " * (pad // 2) + text + " " * (pad - pad // 2) + " ")
+            else:
+                out.append(" " + text + " " * pad + " ")
+        return "│" + "│".join(out) + "│"
+    lines = [line("┌", "┬", "┐"), cells(header, True), line("├", "┼", "┤")]
+    for r in rows:
+        lines.append(line("├", "┼", "┤") if r is None else cells(r, False))
+    lines.append(line("└", "┴", "┘"))
+    return "\n".join(lines)
+
+
+class Bench:
+    def __init__(self, material):
+        self.material = material  # name -> path
+        self.tmp = tempfile.mkdtemp(prefix="packers-")
+        self.work = os.path.join(self.tmp, "w")
+
+    def fresh(self, files):
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+        for f in files:
+            shutil.copy(self.material[f], os.path.join(self.work, f))
+
+    def measure(self, packer, files, timed=False):
+        """Packs files into one archive; returns its size (and the best pack time)."""
+        name, suffix, _, pack, unpack = packer
+        out = os.path.join(self.tmp, "out." + suffix)
+        best = None
+        for _ in range(RUNS if timed else 1):
+            self.fresh(files)
+            if os.path.exists(out):
+                os.remove(out)
+            start = time.perf_counter()
+            pack(files, out, self.work)
+            spent = time.perf_counter() - start
+            best = spent if best is None else min(best, spent)
+        size = os.path.getsize(out)
+        # Back again: every byte must come out as it went in.
+        shutil.rmtree(self.work)
+        os.makedirs(self.work)
+        unpack_best = None
+        for _ in range(RUNS if timed else 1):
+            for f in os.listdir(self.work):
+                os.remove(os.path.join(self.work, f))
+            start = time.perf_counter()
+            unpack(out, files, self.work)
+            spent = time.perf_counter() - start
+            unpack_best = spent if unpack_best is None else min(unpack_best, spent)
+        for f in files:
+            with open(os.path.join(self.work, f), "rb") as a, open(self.material[f], "rb") as b:
+                if a.read() != b.read():
+                    sys.exit(f"{name}: {f} came back changed")
+        return size, best, unpack_best
+
+
+def main():
+    missing = sorted({p[2] for p in PACKERS if not shutil.which(p[2])})
+    for tool in ("unzip", "lhasa", "tar"):
+        if not shutil.which(tool):
+            missing.append(tool)
+    packers = [p for p in PACKERS if shutil.which(p[2])]
+    if missing:
+        print("missing, left out: " + " ".join(missing), file=sys.stderr)
+
+    material = {}
+    groups = []
+    tmp_program = tempfile.mkdtemp(prefix="packers-prg-")
+    for group, names in (("kép", PICTURES), ("cikk", STORE), ("program", PROGRAMS)):
+        for n in names:
+            path = os.path.join(ISSUE, n)
+            if not os.path.exists(path):
+                continue
+            if group == "program" and shutil.which("strip"):
+                # The program as it goes on the disk, without the build's debugging notes.
+                copy = os.path.join(tmp_program, n)
+                shutil.copy(path, copy)
+                subprocess.run(["strip", "--strip-all", copy], stderr=subprocess.DEVNULL)
+                path = copy
+            material[n] = path
+            groups.append((n, group))
+    if not material:
+        sys.exit(f"no issue files in {ISSUE}")
+    bench = Bench(material)
+    names = [n for n, _ in groups]
+    total = sum(os.path.getsize(material[n]) for n in names)
+
+    print("A tesztanyag")
+    kinds = [("*.mek", "kép", [n for n in names if n.endswith(".mek")]),
+             ("tudhat.tad", "kép", [n for n in names if n == "tudhat.tad"]),
+             ("*.pcx", "kép", [n for n in names if n.endswith(".pcx")]),
+             ("km06.tad", "cikk", [n for n in names if n == "km06.tad"]),
+             ("program", "program", [n for n, g in groups if g == "program"])]
+    rows = [[k, str(len(fs)), num(sum(os.path.getsize(material[f]) for f in fs)), g]
+            for k, g, fs in kinds if fs]
+    rows += [None, ["Összesen", str(len(names)), num(total), ""]]
+    print(table(["Fájl", "Db", "Bájt", "Fajta"], rows, [10, 2, 9, 7], "lrrl"))
+
+    main_packers = [p for p in packers if p[0] in MAIN]
+    single = {}
+    for p in main_packers:
+        for n in names:
+            single[(p[0], n)] = bench.measure(p, [n])[0]
+    labels = {"ZIP -9": "ZIP", "ARJ -m1": "ARJ", "LHA lh5": "LHA", "compress": "compr.",
+              "gzip -9": "gzip", "bzip2 -9": "bzip2"}
+    for title, part in (("Fájlonként I.", [n for n in names if not n.endswith(".pcx")]),
+                        ("Fájlonként II.", [n for n in names if n.endswith(".pcx")])):
+        print(f"\n{title} (a tömörített méret az eredeti %-ában)")
+        rows = []
+        for n in part:
+            size = os.path.getsize(material[n])
+            rows.append([n] + [dec(100 * single[(p[0], n)] / size) for p in main_packers])
+        print(table(["Fájl"] + [labels[p[0]] for p in main_packers], rows,
+                    [12] + [6] * len(main_packers), "l" + "r" * len(main_packers)))
+
+    results = []
+    for p in packers:
+        size, packed, unpacked = bench.measure(p, names, timed=True)
+        # The packer's own start-up, measured on a one-byte file.
+        bench.material["egy.bajt"] = os.path.join(bench.tmp, "egy.bajt")
+        with open(bench.material["egy.bajt"], "wb") as f:
+            f.write(b"x")
+        _, start_pack, start_unpack = bench.measure(p, ["egy.bajt"], timed=True)
+        results.append((p[0], size, max(packed - start_pack, 1e-4),
+                        max(unpacked - start_unpack, 1e-4)))
+    ref = next(r for r in results if r[0] == "ZIP")
+    by_name = {r[0]: r for r in results}
+    print(f"\nFájlonként vagy egyben (bájt; az egész anyag {num(total)} bájt)")
+    rows = []
+    for p in main_packers:
+        apart = sum(single[(p[0], n)] for n in names)
+        whole = by_name[p[0]][1]
+        change = dec(100 * (whole - apart) / apart, 2)
+        change = "0,00" if change in ("0,00", "-0,00") else change
+        rows.append([labels[p[0]], num(apart), num(whole),
+                     ("" if change.startswith(("-", "0,00")) else "+") + change + "%"])
+    print(table(["Program", "Külön", "Egyben", "Eltérés"], rows, [8, 9, 9, 7], "lrrr"))
+
+    for title, chosen in (("A fő versenyzők", MAIN + ["ZIP"]),
+                          ("A többi fokozat", [p[0] for p in packers
+                                               if p[0] not in MAIN + ["ZIP"]])):
+        print(f"\n{title}, az egész anyag egy archívumban; idő: ZIP = 1,00")
+        rows = []
+        for name, size, packed, unpacked in sorted((r for r in results if r[0] in chosen),
+                                                   key=lambda r: r[1]):
+            rows.append([name, num(size), dec(100 * size / total) + "%",
+                         dec(packed / ref[2], 1), dec(unpacked / ref[3], 1)])
+        print(table(["Program", "Bájt", "Arány", "Tömörít", "Kibont"], rows,
+                    [10, 9, 6, 7, 6], "lrrrr"))
+
+    print("\nFloppyn és modemen (egész anyag; lemezenként 730 112 ill. 1 457 664 bájt;"
+          " 10 bit/bájt)")
+    rows = []
+    for name, size in [("nyers", total)] + [(r[0], r[1]) for r in sorted(results,
+                                                                          key=lambda r: r[1])]:
+        if name not in ("nyers",) + tuple(MAIN) + ("ZIP",):
+            continue
+        cells = [name, num(size), str(-(-size // 730112)), str(-(-size // 1457664))]
+        for bps in (2400, 14400, 28800):
+            s = round(size * 10 / bps)
+            cells.append(f"{s // 3600}:{s // 60 % 60:02d}:{s % 60:02d}" if s >= 3600
+                         else f"{s // 60}:{s % 60:02d}")
+        rows.append(cells)
+    print(table(["Program", "Bájt", "720K", "1,44M", "2400", "14400", "28800"], rows,
+                [8, 9, 4, 5, 7, 5, 5], "lrrrrrr"))
+    shutil.rmtree(bench.tmp, ignore_errors=True)
+    shutil.rmtree(tmp_program, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
