@@ -212,6 +212,16 @@ TEST(Korong, TwoColumnsAndADiscFromTrackThree) {
     EXPECT_EQ(run.Left(20), "A teljes játékidő : 23 perc.");
   }
   {
+    // Tracks beyond 44 have no row: the screen stays whole, their time counts.
+    FakeDrive drive;
+    LoadLengths(&drive, std::vector<uint32_t>(50, Msf(1, 0, 0)));
+    KorongRun run = RunKorong(&drive, Answer("0"));
+    EXPECT_EQ(run.rows[1],
+              "      Korong  v1.21  a  Kolibrimag részére                 Szabad újrakiadás");
+    EXPECT_EQ(run.At(59, 25), "44: 01:00.00  Zene");
+    EXPECT_EQ(run.Left(20), "A teljes játékidő : 50 perc.");
+  }
+  {
     FakeDrive drive;
     LoadLengths(&drive, {Msf(2, 10, 5), Msf(0, 30, 0)}, 3);
     KorongRun run = RunKorong(&drive, Answer("3"));
