@@ -32,6 +32,9 @@ struct WithDrive final : Host {
   void Spend(uint64_t micros) override { inner->Spend(micros); }
   void Tone(uint32_t hz) override { inner->Tone(hz); }
   void Silence() override { inner->Silence(); }
+  std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) override {
+    return inner->OpenFile(path, write, error, size);
+  }
   bool Execute(const std::string& path, const std::string& tail) override {
     return inner->Execute(path, tail);
   }
