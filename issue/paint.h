@@ -1,11 +1,10 @@
-// Arithmetic shared by the sample issue's picture generators: points, colours, blends.
+// Arithmetic of the sample issue's paint library: points, vectors, colours, blends.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
-// Each generator is one file; the helpers join its own unnamed namespace.
-namespace {
+namespace paint {
 
 // Deterministic hashing noise.
 inline uint32_t Hash(uint32_t x) {
@@ -56,6 +55,30 @@ inline V2 Rotate(V2 p, float angle) {
   return {p.x * c - p.y * s, p.x * s + p.y * c};
 }
 
+struct V3 {
+  float x = 0, y = 0, z = 0;
+};
+inline V3 operator+(V3 a, V3 b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline V3 operator-(V3 a, V3 b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline V3 operator*(V3 a, float s) {
+  return {a.x * s, a.y * s, a.z * s};
+}
+inline float Dot(V3 a, V3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline V3 Normalise(V3 a) {
+  float l = std::sqrt(Dot(a, a));
+  return l > 0 ? a * (1 / l) : V3{0, 0, 1};
+}
+// The direction d turned back by a surface with normal n.
+inline V3 Reflect(V3 d, V3 n) {
+  return d - n * (2 * Dot(d, n));
+}
+
 struct Rgb {
   float r = 0, g = 0, b = 0;
 };
@@ -75,4 +98,4 @@ inline Rgb Hex(uint32_t v) {
   return {((v >> 16) & 255) / 255.f, ((v >> 8) & 255) / 255.f, (v & 255) / 255.f};
 }
 
-}  // namespace
+}  // namespace paint

@@ -64,49 +64,89 @@ struct PcxTool : ::testing::Test {
   std::string Path(const std::string& name) const { return dir + "/" + name; }
 };
 
-TEST_F(PcxTool, ScenePicturesComeBackIdenticalAndFitTheirPlaces) {
+pngio::RgbImage ReadTrueColour(const std::string& path) {
+  pngio::Image image;
+  pngio::RgbImage rgb;
+  bool truecolour = false;
+  std::string error = pngio::ReadPng(path, &image, &rgb, &truecolour);
+  EXPECT_EQ(error, "") << path;
+  EXPECT_TRUE(truecolour) << path;
+  return rgb;
+}
+
+// Mean difference per channel (0-255) between a palette picture as the DAC shows it (6-bit
+// levels) and a true-colour one.
+double MeanError(const pngio::Image& shown, const pngio::RgbImage& painted) {
+  double error = 0;
+  for (size_t i = 0; i < shown.pixels.size(); ++i) {
+    for (int k = 0; k < 3; ++k) {
+      int level = shown.palette[shown.pixels[i]][k] >> 2;
+      error += std::abs((level * 255 + 31) / 63 - painted.rgb[i * 3 + k]);
+    }
+  }
+  return error / (shown.pixels.size() * 3);
+}
+
+TEST_F(PcxTool, ScenePicturesAreQuantisedAlikeEveryTimeAndFitTheirPlaces) {
   for (const auto& e : kDispatchTable) {
     if (e.action != MenuAction::Pcx) continue;
     std::string name = BaseName(e.file);
     SCOPED_TRACE(name);
     std::string source = std::string(KOLIBRI_SCENE_DIR) + "/" + name + ".png";
     ASSERT_EQ(Kmtool("pcx " + source + " " + Path(e.file)).status, 0);
-    ASSERT_EQ(Kmtool("pcx-png " + Path(e.file) + " " + Path(name + ".png")).status, 0);
-    pngio::Image in = ReadIndexed(source), out = ReadIndexed(Path(name + ".png"));
-    EXPECT_EQ(in.width, static_cast<uint32_t>(e.width));
-    EXPECT_EQ(in.height, static_cast<uint32_t>(e.height));
-    EXPECT_EQ(out.width, in.width);
-    EXPECT_EQ(out.height, in.height);
-    EXPECT_TRUE(out.pixels == in.pixels);
-    ASSERT_EQ(in.palette.size(), 256u);
-    EXPECT_TRUE(out.palette == in.palette);
     // The issue carries this very file.
     EXPECT_TRUE(Slurp(Path(e.file)) == Slurp(std::string(KOLIBRI_ISSUE_DIR) + "/" + e.file));
+    ASSERT_EQ(Kmtool("pcx-png " + Path(e.file) + " " + Path(name + ".png")).status, 0);
+    pngio::RgbImage painted = ReadTrueColour(source);
+    pngio::Image out = ReadIndexed(Path(name + ".png"));
+    EXPECT_EQ(painted.width, static_cast<uint32_t>(e.width));
+    EXPECT_EQ(painted.height, static_cast<uint32_t>(e.height));
+    ASSERT_EQ(out.width, painted.width);
+    ASSERT_EQ(out.height, painted.height);
+    ASSERT_EQ(out.palette.size(), 256u);
+    // The viewer clears the field around a smaller picture with colour 0.
+    EXPECT_EQ(out.palette[0], (std::array<uint8_t, 3>{0, 0, 0}));
+    // Every entry is a level the DAC shows as it is.
+    for (const auto& c : out.palette) {
+      for (uint8_t v : c) EXPECT_EQ(v, (v >> 2) << 2 | v >> 6);
+    }
+    EXPECT_LT(MeanError(out, painted), 4);
   }
 }
 
 TEST(PcxInTheShell, TheIssuesPicturesDrawAsPainted) {
   TestMachine machine;
   SetGraphicsMode();
+  char pattern[] = "/tmp/kolibri-pcx-XXXXXX";
+  std::string dir = mkdtemp(pattern);
   for (const auto& e : kDispatchTable) {
     if (e.action != MenuAction::Pcx) continue;
     std::string name = BaseName(e.file);
     SCOPED_TRACE(name);
-    machine.WriteFile(e.file, Slurp(std::string(KOLIBRI_ISSUE_DIR) + "/" + e.file));
+    std::string issueFile = std::string(KOLIBRI_ISSUE_DIR) + "/" + e.file;
+    machine.WriteFile(e.file, Slurp(issueFile));
     std::fill(VideoMemory, VideoMemory + kScreenWidth * kScreenHeight, 0);
     DrawPcx(e.file, e.x, e.y, e.width, e.height);
-    pngio::Image painted = ReadIndexed(std::string(KOLIBRI_SCENE_DIR) + "/" + name + ".png");
+    ASSERT_EQ(Kmtool("pcx-png " + issueFile + " " + dir + "/" + name + ".png").status, 0);
+    pngio::Image decoded = ReadIndexed(dir + "/" + name + ".png");
+    pngio::Image shown = decoded;
     for (int y = 0; y < e.height; ++y) {
       for (int x = 0; x < e.width; ++x) {
-        ASSERT_EQ(VideoMemory[(e.y + y) * kScreenWidth + e.x + x],
-                  painted.pixels[static_cast<size_t>(y) * e.width + x])
-            << x << "," << y;
+        uint8_t v = VideoMemory[(e.y + y) * kScreenWidth + e.x + x];
+        ASSERT_EQ(v, decoded.pixels[static_cast<size_t>(y) * e.width + x]) << x << "," << y;
+        shown.pixels[static_cast<size_t>(y) * e.width + x] = v;
       }
     }
     for (int i = 0; i < 256; ++i) {
-      for (int c = 0; c < 3; ++c) ASSERT_EQ(Dac[i * 3 + c], painted.palette[i][c] >> 2) << i;
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(Dac[i * 3 + c], decoded.palette[i][c] >> 2) << i;
+        shown.palette[i][c] = static_cast<uint8_t>(Dac[i * 3 + c] << 2);
+      }
     }
+    EXPECT_LT(
+        MeanError(shown, ReadTrueColour(std::string(KOLIBRI_SCENE_DIR) + "/" + name + ".png")), 4);
   }
+  fs::remove_all(dir);
 }
 
 TEST_F(PcxTool, TrueColourIsQuantisedTo256Colours) {
@@ -129,8 +169,8 @@ TEST_F(PcxTool, TrueColourIsQuantisedTo256Colours) {
   const struct {
     const char* name;
     const pngio::RgbImage* image;
-    double meanError;  // per channel, 0-255
-  } cases[] = {{"flat", &flat, 0.5}, {"smooth", &smooth, 6}};
+    double meanError;  // per channel, in the DAC's 6-bit levels
+  } cases[] = {{"flat", &flat, 0.2}, {"smooth", &smooth, 1.5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string png = Path(std::string(c.name) + ".png");
@@ -142,7 +182,8 @@ TEST_F(PcxTool, TrueColourIsQuantisedTo256Colours) {
     double error = 0;
     for (size_t i = 0; i < out.pixels.size(); ++i) {
       for (int k = 0; k < 3; ++k)
-        error += std::abs(out.palette[out.pixels[i]][k] - c.image->rgb[i * 3 + k]);
+        error += std::abs(out.palette[out.pixels[i]][k] / 4 -
+                          (c.image->rgb[i * 3 + k] * 63 + 127) / 255);
     }
     EXPECT_LT(error / (out.pixels.size() * 3), c.meanError);
   }

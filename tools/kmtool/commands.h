@@ -24,5 +24,6 @@ int RunCheck(const std::vector<std::string>& args);
 int Fail(const std::string& message);  // prints "kmtool: message", returns 1
 bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
-// Quantises a true-colour picture to at most 256 colours, dithered.
+// Quantises a true-colour picture to at most 256 colours that the 6-bit DAC shows exactly,
+// dithered; entry 0 is black, the colour a viewer clears the field around a picture with.
 bool Quantise(const pngio::RgbImage& rgb, pngio::Image* image, std::string* error);
