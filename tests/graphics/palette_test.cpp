@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "graphics/framebuffer.h"
 #include "graphics/mouse.h"
@@ -42,12 +44,29 @@ TEST(Palette, FadeOutTakes64RetraceLoads) {
 }
 
 TEST(Palette, FadeStepsEachIntensityDownByOne) {
-  TestMachine machine;
+  // The DAC after each load, as the running machine shows it.
+  std::vector<std::vector<uint8_t>> loaded;
+  uint32_t seenLoads = 0;
+  auto look = [&] {
+    if (VideoCalls.dacBlock == seenLoads) return;
+    seenLoads = VideoCalls.dacBlock;
+    loaded.emplace_back(Dac, Dac + 768);
+  };
+  TestMachineOptions o;
+  o.onPoll = look;
+  TestMachine machine(o);
+  seenLoads = VideoCalls.dacBlock;
   for (int i = 0; i < 768; ++i) PaletteBuffer[i] = static_cast<uint8_t>(i % 64);
   SetPaletteOnRetrace();
-  EXPECT_EQ(Dac[5], 5);
   FadeOut();
-  for (uint8_t v : Dac) ASSERT_EQ(v, 0);
+  look();  // the last load has no poll after it
+  // The start, then 64 steps, each one level darker down to 0.
+  ASSERT_EQ(loaded.size(), 65u);
+  for (int step = 0; step <= 64; ++step) {
+    for (int i = 0; i < 768; ++i) {
+      ASSERT_EQ(loaded[step][i], std::max(0, i % 64 - step)) << "step " << step << ", entry " << i;
+    }
+  }
 }
 
 TEST(Waits, ClickWaitFirstWaitsForTheRelease) {

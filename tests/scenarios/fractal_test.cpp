@@ -1,6 +1,9 @@
 // The fractal column: drawing, the beep, dismissing, and a key that stops the drawing.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "tests/scenarios/run.h"
 
 namespace {
@@ -85,7 +88,26 @@ TEST(FractalGallery, ViewOneLeavesTheRestOfTheScreenAtColourZero) {
   EXPECT_EQ(d.At(160 + 213, 240), PaletteColour(254));
 }
 
+// FNV-1a over the palette indices of a whole screen, each pixel's colour looked up in the
+// gallery's palette (the first entry of that colour); 0 when a colour is not in the palette.
+uint32_t ViewChecksum(const Dump& d) {
+  std::map<uint32_t, uint8_t> index;
+  for (int i = 255; i >= 0; --i) index[PaletteColour(i)] = static_cast<uint8_t>(i);
+  uint32_t h = 2166136261u;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      auto it = index.find(d.At(x, y));
+      if (it == index.end()) return 0;
+      h = (h ^ it->second) * 16777619u;
+    }
+  }
+  return h;
+}
+
 TEST(FractalGallery, AllTenViews) {
+  // Taken from the known-good pictures: a changed view table, kernel or parameter changes them.
+  constexpr uint32_t kChecksums[10] = {0x6cf23a91, 0x78e90ba3, 0x5af9df41, 0x849c9263, 0xd0549736,
+                                       0x93083a99, 0xdc5e8300, 0x279e33ed, 0x07096722, 0xae9e4798};
   std::string script = kToPage4;
   for (int n = 1; n <= 10; ++n) {
     script += ClickView(n) + "wait 2500\nshot view" + std::to_string(n) + ".png\n" +
@@ -100,7 +122,8 @@ TEST(FractalGallery, AllTenViews) {
   for (int n = 1; n <= 10; ++n) {
     Dump d = LoadDump(run.directory + "/view" + std::to_string(n) + ".png");
     ASSERT_TRUE(d.ok) << n;
-    EXPECT_NE(d.At(320, 240), d.At(0, 0) == 0 && n == 1 ? 1u : 0xFFFFFFFFu) << n;
+    EXPECT_EQ(ViewChecksum(d), kChecksums[n - 1])
+        << "view " << n << std::hex << " 0x" << ViewChecksum(d);
   }
 }
 

@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/scenarios/run.h"
 
 namespace {
@@ -72,29 +75,47 @@ Dump ClockAt(const std::string& name, const std::string& clock, int readAfterMs)
   return LoadDump(run.directory + "/clock.png");
 }
 
-TEST(ClockScreen, ElapsedTimeAcrossMidnight) {
-  // Started at 23:59:50; the clock opens at 23:59:56 and is read at 00:00:05.
-  Dump d = ClockAt("clock-midnight", "1997-03-05T23:59:50", 9300);
-  ASSERT_TRUE(d.ok);
-  uint32_t digits = MekPaletteColour(IssueFile("alap2.mek"), 213);
-  EXPECT_EQ(TextDiffers(d, 518, 180, "00:00:15", digits), "");
-  EXPECT_EQ(TextDiffers(d, 40, 220, "0:00:05", digits), "");
-  // The weekday changed at midnight: the date block is drawn again in the text colour.
-  uint32_t text = MekPaletteColour(IssueFile("alap2.mek"), 245);
-  EXPECT_EQ(TextDiffers(d, 40, 140, "1997.", text), "");
-  EXPECT_EQ(TextDiffers(d, 40, 160, "M\xa0rcius 6.", text), "");
-  EXPECT_EQ(TextDiffers(d, 40, 180, "Cs\x81t\x94rt\x94k", text), "");
-}
-
-TEST(ClockScreen, TimeWithoutLeadingZeroOnTheHour) {
-  Dump d = ClockAt("clock-morning", "1997-03-05T09:04:58", 3300);
-  ASSERT_TRUE(d.ok);
-  uint32_t digits = MekPaletteColour(IssueFile("alap2.mek"), 213);
-  EXPECT_EQ(TextDiffers(d, 40, 220, "9:05:07", digits), "");
-  EXPECT_EQ(TextDiffers(d, 518, 180, "00:00:09", digits), "");
-  uint32_t text = MekPaletteColour(IssueFile("alap2.mek"), 245);
-  EXPECT_EQ(TextDiffers(d, 40, 180, "Szerda", text), "");
-  EXPECT_EQ(TextDiffers(d, 40, 160, "M\xa0rcius 5.", text), "");
+TEST(ClockScreen, TimeDateAndElapsedTime) {
+  struct Text {
+    int x, y;
+    const char* text;  // code page 852
+    int colour;        // palette entry of alap2.mek
+  };
+  const struct {
+    const char* name;
+    const char* clock;  // the time of day at start
+    int readAfterMs;    // after the clock button is clicked
+    const char* what;
+    std::vector<Text> texts;
+  } kCases[] = {
+      {"clock-midnight",
+       "1997-03-05T23:59:50",
+       9300,
+       "opened at 23:59:56, read at 00:00:05; the weekday changed at midnight, so the date block "
+       "is drawn again in the text colour",
+       {{518, 180, "00:00:15", 213},
+        {40, 220, "0:00:05", 213},
+        {40, 140, "1997.", 245},
+        {40, 160, "M\xa0rcius 6.", 245},
+        {40, 180, "Cs\x81t\x94rt\x94k", 245}}},
+      {"clock-morning",
+       "1997-03-05T09:04:58",
+       3300,
+       "no leading zero on the hour",
+       {{40, 220, "9:05:07", 213},
+        {518, 180, "00:00:09", 213},
+        {40, 180, "Szerda", 245},
+        {40, 160, "M\xa0rcius 5.", 245}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Dump d = ClockAt(c.name, c.clock, c.readAfterMs);
+    ASSERT_TRUE(d.ok);
+    for (const Text& t : c.texts) {
+      uint32_t colour = MekPaletteColour(IssueFile("alap2.mek"), t.colour);
+      EXPECT_EQ(TextDiffers(d, t.x, t.y, t.text, colour), "") << t.text;
+    }
+  }
 }
 
 TEST(Shutdown, ExitButtonEndsAfterTheClosingPictureAndEmptiesTheKeyboard) {

@@ -42,11 +42,36 @@ TEST(MenuTables, RowsAreAsTheMagazinePrintsThem) {
   EXPECT_EQ(RowText(4, 8).substr(29), " /Km");
 }
 
+// A row's text in UTF-8.
+std::string RowUtf8(int column, int row) {
+  std::string out;
+  for (char c : RowText(column, row)) {
+    char32_t cp = Cp852ToUnicode(static_cast<uint8_t>(c));
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
 TEST(MenuTables, EveryDispatchCodeNamesARowWithItsTitle) {
   for (const auto& e : kDispatchTable) {
     int column = (e.code - 1) / 14 + 1, row = (e.code - 1) % 14 + 1;
-    std::string text = RowText(column, row);
-    EXPECT_FALSE(text.empty()) << int(e.code);
+    EXPECT_GE(row, 4) << int(e.code);  // below the column's heading
+    // The title begins the row, after any indent, and a space or the row's end follows it.
+    std::string text = RowUtf8(column, row);
+    text.erase(0, text.find_first_not_of(' '));
+    std::string title = e.title;
+    EXPECT_EQ(text.substr(0, title.size()), title) << int(e.code);
+    EXPECT_TRUE(text.size() == title.size() || text[title.size()] == ' ')
+        << int(e.code) << ": " << text;
   }
 }
 

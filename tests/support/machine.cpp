@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/host/headless.h"
 #include "platform/pc.h"
@@ -18,9 +19,14 @@ namespace {
 struct DriveHost final : Host {
   Host* inner;
   CdDrive* drive;
-  DriveHost(Host* h, CdDrive* d) : inner(h), drive(d) {}
+  std::function<void()> onPoll;
+  DriveHost(Host* h, CdDrive* d, std::function<void()> p)
+      : inner(h), drive(d), onPoll(std::move(p)) {}
   uint64_t Micros() override { return inner->Micros(); }
-  void Poll() override { inner->Poll(); }
+  void Poll() override {
+    inner->Poll();
+    if (onPoll) onPoll();
+  }
   void Idle(uint64_t until) override { inner->Idle(until); }
   void Spend(uint64_t micros) override { inner->Spend(micros); }
   void Tone(uint32_t hz) override { inner->Tone(hz); }
@@ -43,7 +49,7 @@ TestMachine::TestMachine(const TestMachineOptions& options) {
   std::string error;
   headless_ = MakeHeadlessHost(headless, &error);
   if (!headless_) throw std::runtime_error(error);
-  host_ = std::make_unique<DriveHost>(headless_.get(), options.drive);
+  host_ = std::make_unique<DriveHost>(headless_.get(), options.drive, options.onPoll);
   previous_ = fs::current_path().string();
   char pattern[] = "/tmp/kolibri-test-XXXXXX";
   directory_ = mkdtemp(pattern);

@@ -1,16 +1,18 @@
 // A virtual PC on the headless host for in-process tests.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/machine.h"
 
 struct TestMachineOptions {
-  std::string script;        // headless input script
-  MachineSettings settings;  // VESA, mouse, clock, command tail
-  std::string directory;     // current directory for the test (created, emptied)
-  CdDrive* drive = nullptr;  // the CD-ROM drive behind MSCDEX; none: no extension
+  std::string script;            // headless input script
+  MachineSettings settings;      // VESA, mouse, clock, command tail
+  std::string directory;         // current directory for the test (created, emptied)
+  CdDrive* drive = nullptr;      // the CD-ROM drive behind MSCDEX; none: no extension
+  std::function<void()> onPoll;  // called at every poll point, to watch the machine as it runs
 };
 
 // Powers the machine on for the life of the object, in a fresh temporary directory.
