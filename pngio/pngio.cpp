@@ -1,155 +1,154 @@
 #include "pngio/pngio.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <cstring>
+
+// libpng's simplified API (png_image) reports errors in the image's message and never jumps
+// through the caller's frames, so every object here is released on every path.
 
 namespace pngio {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+constexpr uint32_t kMaxSide = 16384;
+constexpr size_t kMaxFileBytes = size_t{256} << 20;
+// What transparent pixels are laid over.
+const png_color kBlack = {0, 0, 0};
 
-void OnError(png_structp png, png_const_charp message) {
-  auto* text = static_cast<std::string*>(png_get_error_ptr(png));
-  if (text) *text = message;
-  png_longjmp(png, 1);
+// Releases what libpng holds for an image on every path.
+struct ImageGuard {
+  png_image* image;
+  ~ImageGuard() { png_image_free(image); }
+};
+
+std::string Problem(const std::string& path, const char* what, const png_image& image) {
+  std::string text = path + ": " + what;
+  if (image.message[0]) text += std::string(" (") + image.message + ")";
+  return text;
 }
 
-void OnWarning(png_structp, png_const_charp) {}
-
-std::string Write(const std::string& path, uint32_t width, uint32_t height, int colourType,
-                  const std::vector<std::array<uint8_t, 3>>* palette, const uint8_t* rows,
-                  uint32_t stride) {
-  if (width == 0 || height == 0) return "empty image";
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return "cannot create " + path;
+// The whole of a regular file: a FIFO, device or directory is refused without waiting on it.
+std::string ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return path + ": cannot open (" + std::strerror(errno) + ")";
+  struct stat st;
   std::string error;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return "out of memory";
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = path + (S_ISDIR(st.st_mode) ? ": a directory, not a file" : ": not a regular file");
+  } else if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+    error = path + ": larger than a PNG picture may be here (256 MiB)";
+  } else {
+    bytes->resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < bytes->size()) {
+      ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n < 0) error = path + ": cannot read (" + std::strerror(errno) + ")";
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    bytes->resize(done);
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return "cannot write " + path + ": " + error;
+  close(fd);
+  return error;
+}
+
+std::string Write(const std::string& path, png_image& image, const void* pixels, int32_t stride,
+                  const void* colourmap) {
+  ImageGuard guard{&image};
+  if (!png_image_write_to_file(&image, path.c_str(), 0, pixels, stride, colourmap)) {
+    std::remove(path.c_str());
+    return Problem(path, "cannot write", image);
   }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, width, height, 8, colourType, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  std::vector<png_color> entries;
-  if (palette) {
-    for (const auto& c : *palette) entries.push_back(png_color{c[0], c[1], c[2]});
-    if (entries.empty()) entries.push_back(png_color{0, 0, 0});
-    png_set_PLTE(png, info, entries.data(), static_cast<int>(entries.size()));
-  }
-  png_write_info(png, info);
-  for (uint32_t y = 0; y < height; ++y) {
-    png_write_row(png, const_cast<png_bytep>(rows + static_cast<size_t>(y) * stride));
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) return "cannot write " + path;
   return "";
 }
 
 }  // namespace
 
 std::string WriteIndexedPng(const std::string& path, const Image& image) {
+  if (image.width == 0 || image.height == 0) return "empty image";
   if (image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
     return "pixel count does not match the size";
   }
   if (image.palette.size() > 256) return "more than 256 palette entries";
-  return Write(path, image.width, image.height, PNG_COLOR_TYPE_PALETTE, &image.palette,
-               image.pixels.data(), image.width);
+  std::vector<uint8_t> colourmap;
+  for (const auto& c : image.palette) colourmap.insert(colourmap.end(), c.begin(), c.end());
+  if (colourmap.empty()) colourmap.assign(3, 0);
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = image.width;
+  png.height = image.height;
+  png.format = PNG_FORMAT_RGB_COLORMAP;
+  png.colormap_entries = static_cast<png_uint_32>(colourmap.size() / 3);
+  return Write(path, png, image.pixels.data(), static_cast<int32_t>(image.width), colourmap.data());
 }
 
 std::string WriteRgbPng(const std::string& path, const RgbImage& image) {
+  if (image.width == 0 || image.height == 0) return "empty image";
   if (image.rgb.size() != static_cast<size_t>(image.width) * image.height * 3) {
     return "pixel count does not match the size";
   }
-  return Write(path, image.width, image.height, PNG_COLOR_TYPE_RGB, nullptr, image.rgb.data(),
-               image.width * 3);
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = image.width;
+  png.height = image.height;
+  png.format = PNG_FORMAT_RGB;
+  return Write(path, png, image.rgb.data(), static_cast<int32_t>(image.width * 3), nullptr);
+}
+
+std::string ReadPngBytes(const std::vector<uint8_t>& bytes, const std::string& name, Image* image,
+                         RgbImage* rgb, bool* truecolour) {
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+    return name + " is not a PNG file";
+  }
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  ImageGuard guard{&png};
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+    return Problem(name, "cannot read", png);
+  }
+  if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide) {
+    return name + ": " + std::to_string(png.width) + "x" + std::to_string(png.height) +
+           " pixels, more than the 16384x16384 read here";
+  }
+  // A palette file keeps its indices and palette; anything else comes as RGB, alpha dropped.
+  *truecolour = !(png.format & PNG_FORMAT_FLAG_COLORMAP);
+  if (*truecolour) {
+    png.format = PNG_FORMAT_RGB;
+    rgb->width = png.width;
+    rgb->height = png.height;
+    rgb->rgb.assign(PNG_IMAGE_SIZE(png), 0);
+    if (!png_image_finish_read(&png, &kBlack, rgb->rgb.data(), 0, nullptr)) {
+      return Problem(name, "cannot read", png);
+    }
+    return "";
+  }
+  png.format = PNG_FORMAT_RGB_COLORMAP;
+  std::vector<uint8_t> colourmap(PNG_IMAGE_COLORMAP_SIZE(png), 0);
+  image->width = png.width;
+  image->height = png.height;
+  image->pixels.assign(PNG_IMAGE_SIZE(png), 0);
+  if (!png_image_finish_read(&png, &kBlack, image->pixels.data(), 0, colourmap.data())) {
+    return Problem(name, "cannot read", png);
+  }
+  image->palette.clear();
+  for (png_uint_32 i = 0; i < png.colormap_entries && i < 256; ++i) {
+    image->palette.push_back({colourmap[3 * i], colourmap[3 * i + 1], colourmap[3 * i + 2]});
+  }
+  return "";
 }
 
 std::string ReadPng(const std::string& path, Image* image, RgbImage* rgb, bool* truecolour) {
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) return "cannot open " + path;
-  unsigned char signature[8];
-  if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-    return path + " is not a PNG file";
-  }
-  std::string error;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return "out of memory";
-  }
-  std::vector<png_bytep> rows;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return "cannot read " + path + ": " + error;
-  }
-  png_init_io(png, file.get());
-  png_set_sig_bytes(png, 8);
-  png_set_user_limits(png, 16384, 16384);
-  png_read_info(png, info);
-  uint32_t width = png_get_image_width(png, info);
-  uint32_t height = png_get_image_height(png, info);
-  int colourType = png_get_color_type(png, info);
-  int depth = png_get_bit_depth(png, info);
-  *truecolour = colourType != PNG_COLOR_TYPE_PALETTE;
-  if (*truecolour) {
-    if (depth == 16) png_set_strip_16(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
-      png_set_gray_to_rgb(png);
-    }
-    if (depth < 8) png_set_expand(png);
-    png_set_strip_alpha(png);
-    png_set_tRNS_to_alpha(png);
-    png_set_strip_alpha(png);
-  } else if (depth < 8) {
-    png_set_packing(png);
-  }
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  size_t rowBytes = png_get_rowbytes(png, info);
-  std::vector<uint8_t> data(rowBytes * height);
-  rows.resize(height);
-  for (uint32_t y = 0; y < height; ++y) rows[y] = data.data() + y * rowBytes;
-  png_read_image(png, rows.data());
-  if (*truecolour) {
-    rgb->width = width;
-    rgb->height = height;
-    rgb->rgb.assign(static_cast<size_t>(width) * height * 3, 0);
-    for (uint32_t y = 0; y < height; ++y) {
-      for (uint32_t x = 0; x < width * 3; ++x) rgb->rgb[y * width * 3 + x] = rows[y][x];
-    }
-  } else {
-    png_colorp entries = nullptr;
-    int count = 0;
-    png_get_PLTE(png, info, &entries, &count);
-    image->width = width;
-    image->height = height;
-    image->palette.clear();
-    for (int i = 0; i < count; ++i) {
-      image->palette.push_back({entries[i].red, entries[i].green, entries[i].blue});
-    }
-    image->pixels.assign(static_cast<size_t>(width) * height, 0);
-    for (uint32_t y = 0; y < height; ++y) {
-      for (uint32_t x = 0; x < width; ++x) image->pixels[y * width + x] = rows[y][x];
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return "";
+  std::vector<uint8_t> bytes;
+  std::string error = ReadWhole(path, &bytes);
+  if (!error.empty()) return error;
+  return ReadPngBytes(bytes, path, image, rgb, truecolour);
 }
 
 }  // namespace pngio

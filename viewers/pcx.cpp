@@ -43,16 +43,13 @@ void DrawPcx(const char* fileName, int16_t x, int16_t y, int16_t width, int16_t 
   FileSeekChecked(s.file, kPcxHeaderBytes);
   s.held = FileReadChecked(s.file, s.buffer, kPcxReadBufferBytes);
   int16_t column = 0, row = 0;
-  // A file that ends early leaves the rest of the picture as it was.
+  PcxRunDecoder runs;
+  // A file that ends early leaves the rest of the picture as it was; a count byte that is the
+  // file's last draws nothing.
   while (row < height) {
     uint8_t b;
     if (!NextByte(s, &b)) break;
-    int count = 1;
-    if (b > 192) {
-      count = b - 192;
-      if (!NextByte(s, &b)) break;
-    }
-    for (; count > 0 && row < height; --count) {
+    for (int count = runs.Take(b, &b); count > 0 && row < height; --count) {
       PutPixel(static_cast<uint16_t>(x + column), static_cast<uint16_t>(y + row), b);
       ++column;
       if (column > width - 1) {

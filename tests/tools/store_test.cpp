@@ -252,6 +252,11 @@ TEST(StoreKey, FoundFromTheLineEndsAndReencoded) {
   RekeyStore(&empty, kStoreKey, 0x40);
   EXPECT_EQ(FindStoreKey(empty), 0x40);
   EXPECT_EQ(FindStoreKey(std::vector<uint8_t>(100, 7)), -1);
+  // Random bytes: some pair is always the most frequent, but no constant fits.
+  std::vector<uint8_t> noise(200000);
+  uint32_t state = 12345;
+  for (uint8_t& b : noise) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 16);
+  EXPECT_EQ(FindStoreKey(noise), -1);
 }
 
 }  // namespace

@@ -291,8 +291,9 @@ std::string ExtractArticle(const StoreArticle& article, const std::vector<uint8_
                            std::vector<std::string>* warnings) {
   const std::string file = article.name + ".txt";
   size_t begin = article.offset < store.size() ? article.offset : store.size();
-  size_t end = article.span != 0 && begin + article.span < store.size() ? begin + article.span
-                                                                        : store.size();
+  // The last article has no span: it is read as far as the reader's pages could reach.
+  size_t span = article.span != 0 ? article.span : size_t{kMaxPages} * kPageBytes;
+  size_t end = begin + span < store.size() ? begin + span : store.size();
   std::vector<uint8_t> text;
   for (size_t i = begin; i < end; ++i) text.push_back(TextByte(store[i]));
 
@@ -344,6 +345,12 @@ int FindStoreKey(const std::vector<uint8_t>& store) {
   for (int k = 0; k < 256; ++k) {
     if (counts[k] > best) key = k, best = counts[k];
   }
+  if (key < 0) return -1;
+  // The constant fits only if its pairs end lines of a reader's width and few line feeds stand
+  // alone: in random bytes some pair is always the most frequent, with lines thousands long.
+  size_t lineFeeds = 0;
+  for (uint8_t b : store) lineFeeds += static_cast<uint8_t>(b - key) == kLf;
+  if (store.size() / (best + 1) > 2 * kLineColumns || lineFeeds - best > best / 8) return -1;
   return key;
 }
 

@@ -1,6 +1,7 @@
 // kmtool check: looks over an issue directory the way the shell will use it, and says what
 // would go wrong.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "shell/dispatch.h"
 #include "tools/kmtool/articlestore.h"
 #include "tools/kmtool/commands.h"
+#include "viewers/pcx.h"
 #include "viewers/store.h"
 
 namespace fs = std::filesystem;
@@ -96,8 +98,17 @@ void CheckPcx(Report& report, const std::string& directory, const DispatchEntry&
   std::vector<uint8_t> b;
   if (!Load(report, directory, e.file, "its menu row does nothing", false, &b)) return;
   std::string name = e.file;
-  if (b.size() < 128 + 769) {
-    report.Problem(name, "too short for a header and a palette (the shell stops with error 100)");
+  // The shell's viewer reads the palette first, from the last 768 bytes, then whatever follows
+  // the header: a shorter file stops it, any longer one is drawn.
+  if (b.size() < kPcxPaletteBytes) {
+    report.Problem(name, std::to_string(b.size()) +
+                             " bytes, shorter than the palette (the shell stops with error 100)");
+    return;
+  }
+  if (b.size() < kPcxHeaderBytes + 1 + kPcxPaletteBytes) {
+    report.Problem(name,
+                   std::to_string(b.size()) +
+                       " bytes, too short for a header, pixels and a palette (shown garbled)");
     return;
   }
   int width = Word(b, 8) - Word(b, 4) + 1, height = Word(b, 10) - Word(b, 6) + 1;
@@ -130,7 +141,7 @@ void CheckStore(Report& report, const std::string& directory) {
   if (!Load(report, directory, kArticleStore, "the article rows do nothing", false, &store)) return;
   int key = FindStoreKey(store);
   if (key < 0) {
-    report.Problem(kArticleStore, "no line ends found: not an article store");
+    report.Problem(kArticleStore, "no constant fits its line ends: not an article store");
     return;
   }
   if (key != kStoreKey) {
@@ -201,7 +212,9 @@ void CheckProgram(Report& report, const std::string& directory, const char* name
   struct stat st;
   if (path.empty()) {
     report.Note(name, std::string("missing: the ") + role + " does not start");
-  } else if (stat(path.c_str(), &st) != 0 || !(st.st_mode & S_IXUSR)) {
+  } else if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    report.Problem(name, std::string("not a regular file: the ") + role + " does not start");
+  } else if (access(path.c_str(), X_OK) != 0) {
     report.Problem(name, std::string("not executable: the ") + role + " does not start");
   } else {
     report.Ok(name, role);
@@ -211,7 +224,7 @@ void CheckProgram(Report& report, const std::string& directory, const char* name
 }  // namespace
 
 int RunCheck(const std::vector<std::string>& args) {
-  if (args.size() != 1) return Fail("usage: kmtool check ISSUE_DIR");
+  if (args.size() != 1) return UsageError("kmtool check ISSUE_DIR");
   const std::string& dir = args[0];
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return Fail(dir + " is not a directory");

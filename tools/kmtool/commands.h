@@ -1,6 +1,8 @@
 // The commands of kmtool; each returns the process exit code and reports its own errors.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,20 @@ int RunPicToPng(const std::vector<std::string>& args);
 int RunCheck(const std::vector<std::string>& args);
 
 // Shared helpers.
-int Fail(const std::string& message);  // prints "kmtool: message", returns 1
-bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+int Fail(const std::string& message);      // prints "kmtool: message", returns 1
+int UsageError(const std::string& usage);  // prints "kmtool: usage: ...", returns 2
+// The most that kmtool reads of one file: far more than any file of an issue takes.
+constexpr size_t kReadLimit = size_t{256} << 20;
+// Reads a whole regular file (a FIFO, device or directory is refused without waiting), no
+// further than its size at the open and at most `limit` bytes. Errors name the file.
+bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error,
+              size_t limit = kReadLimit);
+
+// The readers, on bytes in memory; false with a message that names `name`.
+bool DecodePcx(const std::vector<uint8_t>& pcx, const std::string& name, pngio::Image* image,
+               std::string* error);
+bool DecodeMek(const std::vector<uint8_t>& mek, const std::string& name, pngio::Image* image,
+               std::string* error);
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 // Quantises a true-colour picture to at most 256 colours that the 6-bit DAC shows exactly,
 // dithered; entry 0 is black, the colour a viewer clears the field around a picture with.

@@ -32,7 +32,7 @@ void Digit(pngio::Image& image, int x, int y, int d, uint8_t colour) {
 
 int RunFontSheet(const std::vector<std::string>& args) {
   if (args.size() != 2 || (args[0] != "magazine" && args[0] != "text")) {
-    return Fail("usage: kmtool font magazine|text OUT.png");
+    return UsageError("kmtool font magazine|text OUT.png");
   }
   const std::array<uint8_t, 4096>& font = args[0] == "magazine" ? Font8x16 : TextFont8x16;
   pngio::Image image;

@@ -1,6 +1,8 @@
 // kmtool: makes and inspects the data files of a Kolibrimag issue.
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -57,8 +59,18 @@ int main(int argc, char** argv) {
   }
   for (const auto& c : kCommands) {
     if (std::strcmp(argv[1], c.name) != 0) continue;
-    std::vector<std::string> args(argv + 2, argv + argc);
-    return c.run(args);
+    // Every error is one line and exit code 1; nothing escapes as an abort.
+    try {
+      std::vector<std::string> args(argv + 2, argv + argc);
+      return c.run(args);
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "kmtool: %s: out of memory\n", c.name);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kmtool: %s: %s\n", c.name, e.what());
+    } catch (...) {
+      std::fprintf(stderr, "kmtool: %s: failed\n", c.name);
+    }
+    return 1;
   }
   std::fprintf(stderr, "kmtool: unknown command '%s'\n", argv[1]);
   Usage(stderr);

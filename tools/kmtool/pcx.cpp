@@ -7,6 +7,7 @@
 
 #include "pngio/pngio.h"
 #include "tools/kmtool/commands.h"
+#include "viewers/pcx.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void EncodeLine(const uint8_t* line, size_t n, std::vector<uint8_t>* out) {
 }  // namespace
 
 int RunPcx(const std::vector<std::string>& args) {
-  if (args.size() != 2) return Fail("usage: kmtool pcx PICTURE.png OUT.pcx");
+  if (args.size() != 2) return UsageError("kmtool pcx PICTURE.png OUT.pcx");
   pngio::Image image;
   pngio::RgbImage rgb;
   bool truecolour = false;
@@ -95,42 +96,41 @@ int RunPcx(const std::vector<std::string>& args) {
   return 0;
 }
 
-int RunPcxToPng(const std::vector<std::string>& args) {
-  if (args.size() != 2) return Fail("usage: kmtool pcx-png PICTURE.pcx OUT.png");
-  const std::string& in = args[0];
-  std::vector<uint8_t> pcx;
-  std::string error;
-  if (!ReadFile(in, &pcx, &error)) return Fail(error);
+bool DecodePcx(const std::vector<uint8_t>& pcx, const std::string& in, pngio::Image* image,
+               std::string* error) {
+  auto fail = [&](const std::string& reason) {
+    *error = in + ": " + reason;
+    return false;
+  };
   if (pcx.size() < kHeaderSize + kPaletteBlock) {
-    return Fail(in + ": too short for a PCX picture with a 256-colour palette (" +
+    return fail("too short for a PCX picture with a 256-colour palette (" +
                 std::to_string(pcx.size()) + " bytes)");
   }
   Header h = ReadHeader(pcx);
-  if (h.manufacturer != 0x0A) return Fail(in + ": not a PCX file (first byte is not 0Ah)");
+  if (h.manufacturer != 0x0A) return fail("not a PCX file (first byte is not 0Ah)");
   if (h.encoding != 1) {
-    return Fail(in + ": encoding " + std::to_string(h.encoding) + " (only run-length, 1)");
+    return fail("encoding " + std::to_string(h.encoding) + " (only run-length, 1)");
   }
   if (h.bitsPerPixel != 8) {
-    return Fail(in + ": " + std::to_string(h.bitsPerPixel) +
+    return fail(std::to_string(h.bitsPerPixel) +
                 " bits a pixel (only 8 bits a pixel, one plane, is read)");
   }
   if (h.planes != 1) {
-    return Fail(in + ": " + std::to_string(h.planes) +
-                " planes (only 8 bits a pixel, one plane, is read)");
+    return fail(std::to_string(h.planes) + " planes (only 8 bits a pixel, one plane, is read)");
   }
   if (h.xmax < h.xmin || h.ymax < h.ymin) {
-    return Fail(in + ": the picture window is empty (" + std::to_string(h.xmin) + ".." +
+    return fail("the picture window is empty (" + std::to_string(h.xmin) + ".." +
                 std::to_string(h.xmax) + " x " + std::to_string(h.ymin) + ".." +
                 std::to_string(h.ymax) + ")");
   }
   uint32_t width = uint32_t{h.xmax} - h.xmin + 1, height = uint32_t{h.ymax} - h.ymin + 1;
   if (h.bytesPerLine < width) {
-    return Fail(in + ": " + std::to_string(h.bytesPerLine) + " bytes a line for a picture " +
+    return fail(std::to_string(h.bytesPerLine) + " bytes a line for a picture " +
                 std::to_string(width) + " wide");
   }
   size_t paletteAt = pcx.size() - kPaletteBlock;
   if (pcx[paletteAt] != kPaletteMarker) {
-    return Fail(in + ": no 256-colour palette at the end (the byte before it is not 0Ch)");
+    return fail("no 256-colour palette at the end (the byte before it is not 0Ch)");
   }
 
   // The lines one after another; a run may go on into the next line. Two bytes give at most 63
@@ -138,39 +138,47 @@ int RunPcxToPng(const std::vector<std::string>& args) {
   // is taken for it.
   size_t wanted = size_t{h.bytesPerLine} * height;
   if (wanted / 63 > pcx.size()) {
-    return Fail(in + ": the header's " + std::to_string(width) + "x" + std::to_string(height) +
+    return fail("the header's " + std::to_string(width) + "x" + std::to_string(height) +
                 " picture cannot fit in a file of " + std::to_string(pcx.size()) + " bytes");
   }
   std::vector<uint8_t> lines;
   lines.reserve(wanted);
-  size_t at = kHeaderSize;
-  while (lines.size() < wanted) {
+  PcxRunDecoder runs;
+  for (size_t at = kHeaderSize; lines.size() < wanted; ++at) {
     if (at >= paletteAt) {
-      return Fail(in + ": the pixels end after " + std::to_string(lines.size() / h.bytesPerLine) +
-                  " of " + std::to_string(height) + " lines");
+      if (runs.count) return fail("the pixels end inside a run");
+      return fail("the pixels end after " + std::to_string(lines.size() / h.bytesPerLine) + " of " +
+                  std::to_string(height) + " lines");
     }
-    uint8_t b = pcx[at++];
-    size_t count = 1;
-    if (b >= 0xC0) {
-      count = b - 0xC0u;
-      if (at >= paletteAt) return Fail(in + ": the pixels end inside a run");
-      b = pcx[at++];
-    }
+    uint8_t b;
+    size_t count = static_cast<size_t>(runs.Take(pcx[at], &b));
     if (count > wanted - lines.size()) count = wanted - lines.size();
     lines.insert(lines.end(), count, b);
   }
 
-  pngio::Image image;
-  image.width = width;
-  image.height = height;
-  image.pixels.reserve(size_t{width} * height);
+  image->width = width;
+  image->height = height;
+  image->pixels.clear();
+  image->pixels.reserve(size_t{width} * height);
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* line = &lines[size_t{y} * h.bytesPerLine];
-    image.pixels.insert(image.pixels.end(), line, line + width);
+    image->pixels.insert(image->pixels.end(), line, line + width);
   }
+  image->palette.clear();
   for (int i = 0; i < 256; ++i) {
     const uint8_t* p = &pcx[paletteAt + 1 + 3 * i];
-    image.palette.push_back({p[0], p[1], p[2]});
+    image->palette.push_back({p[0], p[1], p[2]});
+  }
+  return true;
+}
+
+int RunPcxToPng(const std::vector<std::string>& args) {
+  if (args.size() != 2) return UsageError("kmtool pcx-png PICTURE.pcx OUT.png");
+  std::vector<uint8_t> pcx;
+  std::string error;
+  pngio::Image image;
+  if (!ReadFile(args[0], &pcx, &error) || !DecodePcx(pcx, args[0], &image, &error)) {
+    return Fail(error);
   }
   error = pngio::WriteIndexedPng(args[1], image);
   return error.empty() ? 0 : Fail(error);

@@ -37,7 +37,7 @@ bool LoadIndexed(const std::string& path, pngio::Image* image, std::string* erro
 }  // namespace
 
 int RunMek(const std::vector<std::string>& args) {
-  if (args.size() != 2) return Fail("usage: kmtool mek PICTURE.png OUT.mek");
+  if (args.size() != 2) return UsageError("kmtool mek PICTURE.png OUT.mek");
   pngio::Image image;
   std::string error;
   if (!LoadIndexed(args[0], &image, &error)) return Fail(error);
@@ -55,25 +55,34 @@ int RunMek(const std::vector<std::string>& args) {
   return 0;
 }
 
-int RunMekToPng(const std::vector<std::string>& args) {
-  if (args.size() != 2) return Fail("usage: kmtool mek-png PICTURE.mek OUT.png");
-  std::vector<uint8_t> mek;
-  std::string error;
-  if (!ReadFile(args[0], &mek, &error)) return Fail(error);
+bool DecodeMek(const std::vector<uint8_t>& mek, const std::string& name, pngio::Image* image,
+               std::string* error) {
   if (mek.size() != kMekSize) {
-    return Fail(args[0] + ": a .mek picture is 307968 bytes, this is " +
-                std::to_string(mek.size()));
+    *error = name + ": a .mek picture is 307968 bytes, this is " + std::to_string(mek.size());
+    return false;
   }
-  pngio::Image image;
-  image.width = kWidth;
-  image.height = kHeight;
-  image.pixels.assign(mek.begin(), mek.begin() + kWidth * kHeight);
+  image->width = kWidth;
+  image->height = kHeight;
+  image->pixels.assign(mek.begin(), mek.begin() + kWidth * kHeight);
+  image->palette.clear();
   for (int i = 0; i < 256; ++i) {
     const uint8_t* p = &mek[kWidth * kHeight + 3 * i];
     if (p[0] > 63 || p[1] > 63 || p[2] > 63) {
-      return Fail(args[0] + ": palette entry " + std::to_string(i) + " is above 63");
+      *error = name + ": palette entry " + std::to_string(i) + " is above 63";
+      return false;
     }
-    image.palette.push_back({DacLevel(p[0]), DacLevel(p[1]), DacLevel(p[2])});
+    image->palette.push_back({DacLevel(p[0]), DacLevel(p[1]), DacLevel(p[2])});
+  }
+  return true;
+}
+
+int RunMekToPng(const std::vector<std::string>& args) {
+  if (args.size() != 2) return UsageError("kmtool mek-png PICTURE.mek OUT.png");
+  std::vector<uint8_t> mek;
+  std::string error;
+  pngio::Image image;
+  if (!ReadFile(args[0], &mek, &error) || !DecodeMek(mek, args[0], &image, &error)) {
+    return Fail(error);
   }
   error = pngio::WriteIndexedPng(args[1], image);
   return error.empty() ? 0 : Fail(error);
@@ -81,7 +90,7 @@ int RunMekToPng(const std::vector<std::string>& args) {
 
 int RunSprites(const std::vector<std::string>& args) {
   if (args.size() != 7) {
-    return Fail("usage: kmtool sprites OUT.tad PREV.png NEXT.png INTRO1.png ... INTRO4.png");
+    return UsageError("kmtool sprites OUT.tad PREV.png NEXT.png INTRO1.png ... INTRO4.png");
   }
   std::vector<uint8_t> file;
   std::string error;
@@ -101,7 +110,7 @@ int RunSprites(const std::vector<std::string>& args) {
 }
 
 int RunSpritesToPng(const std::vector<std::string>& args) {
-  if (args.size() != 3) return Fail("usage: kmtool sprites-png SPRITES.tad PALETTE.mek OUTDIR");
+  if (args.size() != 3) return UsageError("kmtool sprites-png SPRITES.tad PALETTE.mek OUTDIR");
   std::vector<uint8_t> sprites, mek;
   std::string error;
   if (!ReadFile(args[0], &sprites, &error) || !ReadFile(args[1], &mek, &error)) {

@@ -17,11 +17,11 @@ std::string Text(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int RunStoreBuild(const std::vector<std::string>& args) {
-  const char* usage = "usage: kmtool store-build [--allow-missing] ARTICLES_DIR OUT.tad";
+  const char* usage = "kmtool store-build [--allow-missing] ARTICLES_DIR OUT.tad";
   std::vector<std::string> rest = args;
   bool allowMissing = !rest.empty() && rest[0] == "--allow-missing";
   if (allowMissing) rest.erase(rest.begin());
-  if (rest.size() != 2) return Fail(usage);
+  if (rest.size() != 2) return UsageError(usage);
 
   std::vector<std::optional<std::string>> sources;
   std::vector<std::string> errors, missing;
@@ -59,7 +59,7 @@ int RunStoreBuild(const std::vector<std::string>& args) {
 }
 
 int RunStoreExtract(const std::vector<std::string>& args) {
-  if (args.size() != 2) return Fail("usage: kmtool store-extract STORE.tad OUTDIR");
+  if (args.size() != 2) return UsageError("kmtool store-extract STORE.tad OUTDIR");
   std::vector<uint8_t> store;
   std::string error;
   if (!ReadFile(args[0], &store, &error)) return Fail(error);
@@ -79,12 +79,16 @@ int RunStoreExtract(const std::vector<std::string>& args) {
 }
 
 int RunStoreKey(const std::vector<std::string>& args) {
-  if (args.size() != 2) return Fail("usage: kmtool store-key STORE.tad OUT.tad");
+  if (args.size() != 2) return UsageError("kmtool store-key STORE.tad OUT.tad");
   std::vector<uint8_t> store;
   std::string error;
   if (!ReadFile(args[0], &store, &error)) return Fail(error);
   int key = FindStoreKey(store);
-  if (key < 0) return Fail(args[0] + ": no CR LF line ends found, not an article store");
+  if (key < 0) {
+    return Fail(args[0] +
+                ": no constant fits its line ends (CR LF pairs with short lines between "
+                "them): not an article store");
+  }
   std::printf("%s: store constant 0x%02X (%d)\n", args[0].c_str(), key, key);
   RekeyStore(&store, static_cast<uint8_t>(key), kStoreKey);
   if (!WriteFile(args[1], store, &error)) return Fail(error);
