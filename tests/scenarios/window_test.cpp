@@ -109,4 +109,60 @@ TEST(Window, ShowsTheSameMenuAsTheHeadlessDump) {
   EXPECT_EQ(differing, 0) << "window pixels that differ from the headless dump (-1: no capture)";
 }
 
+// The CD player in a window: its screen, then a real key press through the X server ends it;
+// its message stays in the window until a second key.
+TEST(Window, CdPlayerShowsItsScreenAndEndsOnAKeyPress) {
+  if (!Have("Xvfb") || !Have("xwd") || !Have("xwdtopnm") || !Have("pnmtopng") || !Have("xdotool")) {
+    GTEST_SKIP() << "Xvfb, xwd, netpbm and xdotool are needed for the window test";
+  }
+  Scenario s;
+  s.name = "window-korong";
+  s.program = "krg.prg";
+  s.script = "wait 500\nkey x\n";
+  s.env = {{"KOLIBRI_CD", "none"}};
+  RunResult headless = RunScenario(s);
+  ASSERT_EQ(headless.exitCode, 1);
+
+  std::string display = ":" + std::to_string(100 + getpid() % 40);
+  pid_t xvfb = Start({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
+  ASSERT_GT(xvfb, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::string previous = fs::current_path().string();
+  fs::current_path(headless.directory);
+  pid_t app =
+      Start({"./krg.prg"}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "KOLIBRI_CD=none"});
+  std::string shot = headless.directory + "/window.png";
+  std::string command =
+      "DISPLAY=" + display + " xwd -root -silent | xwdtopnm 2>/dev/null | " + "pnmtopng > " + shot;
+  // The 80 x 25 screen at 4:3, twice 640 x 480, in the middle of the screen: the title bar's
+  // green at its left end, and the drive line's "C" in green on row 16.
+  const int left = (1400 - 1280) / 2, top = (1100 - 960) / 2;
+  bool shown = false;
+  for (int attempt = 0; attempt < 20 && !shown; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (std::system(command.c_str()) != 0) continue;
+    Dump window = LoadDump(shot);
+    if (!window.ok || window.image.width != 1400) continue;
+    shown =
+        window.At(left + 4, top + 4) == 0x00AA00u && window.At(left + 1276, top + 30) == 0x00AA00u;
+  }
+  EXPECT_TRUE(shown) << "no title bar in " << shot;
+  std::string key = "DISPLAY=" + display + " xdotool mousemove 700 550 key x sleep 1 key y";
+  EXPECT_EQ(std::system(key.c_str()), 0);
+  int status = -1;
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(app, &status, WNOHANG) == app) {
+      app = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  Stop(app);
+  Stop(xvfb);
+  fs::current_path(previous);
+  ASSERT_EQ(app, -1) << "the player did not end on the key";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 }  // namespace
