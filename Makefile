@@ -11,25 +11,26 @@ deps:
 deps-run:
 	@scripts/install-deps run
 
+# The configurations are the presets of CMakePresets.json, each in build/<preset>.
 $(RUN_BUILD)/build.ninja: | deps-run
-	@cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLIBRI_TESTS=OFF >/dev/null
+	@cmake --preset release >/dev/null
 
 $(TEST_BUILD)/build.ninja: | deps
-	@cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLIBRI_SANITIZE=ON -DKOLIBRI_WERROR=ON >/dev/null
+	@cmake --preset test >/dev/null
 
 release: deps-run $(RUN_BUILD)/build.ninja
-	@ninja -C $(RUN_BUILD) -j $(JOBS) issue06 kolibri
+	@cmake --build --preset release -j $(JOBS) --target issue06 kolibri
 
 run: release
 	@scripts/run-issue $(RUN_BUILD)
 
 test: deps $(TEST_BUILD)/build.ninja
-	@ninja -C $(TEST_BUILD) -j $(JOBS)
-	@cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cmake --build --preset test -j $(JOBS)
+	@ctest --preset test -j $(JOBS)
 
 bench: deps-run
-	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLIBRI_TESTS=OFF >/dev/null
-	@ninja -C build/bench -j $(JOBS)
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench -j $(JOBS)
 	@scripts/bench build/bench
 
 clean:

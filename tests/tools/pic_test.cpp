@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/command.h"
 #include "pngio/pngio.h"
+#include "tests/support/command.h"
 
 namespace fs = std::filesystem;
 
