@@ -30,7 +30,7 @@ void AttachHost(Host* host, const MachineSettings& s) {
   runTimeError = 0;
   if (traceFile) std::fclose(traceFile);
   traceFile = nullptr;
-  if (!settings.tracePath.empty()) traceFile = std::fopen(settings.tracePath.c_str(), "w");
+  if (!settings.tracePath.empty()) traceFile = std::fopen(settings.tracePath.c_str(), "we");
 }
 
 void DetachHost() {

@@ -169,7 +169,7 @@ std::string DumpScreen(const std::string& pngPath, uint64_t micros) {
     textPath.resize(textPath.size() - 4);
   }
   textPath += ".txt";
-  std::FILE* f = std::fopen(textPath.c_str(), "w");
+  std::FILE* f = std::fopen(textPath.c_str(), "we");
   if (!f) return "cannot write " + textPath;
   std::string text = TextScreenAsUtf8();
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();

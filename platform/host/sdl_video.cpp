@@ -19,7 +19,7 @@ std::string PicturesFolder() {
   if (!home) return ".";
   std::string config = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME")
                                                       : std::string(home) + "/.config";
-  std::FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "r");
+  std::FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "re");
   std::string folder = std::string(home) + "/Pictures";
   if (f) {
     char line[1024];

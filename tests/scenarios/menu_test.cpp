@@ -185,4 +185,33 @@ TEST(Companions, MissingPlayerBringsBackTheSamePageAndThePointerAt310x240) {
   EXPECT_EQ(TextDiffers(d, 24, 120, "            Po\x82nz\xa2na", title), "");
 }
 
+// The CD button of the article reader starts the player while the store is open.
+constexpr char kPlayerFromArticle[] = "click 100 166\nwait 800\nclick 50 440\nwait 800\n";
+
+TEST(Companions, ChildHoldsNoneOfTheShellsFilesAndItsOwn127IsNotAStartFailure) {
+  Scenario s = Menu("companion-files",
+                    std::string(kPlayerFromArticle) + "click 150 440\nwait 500\n" + kQuit);
+  s.files = {{"krg.prg", "#!/bin/sh\nls -l /proc/$$/fd > fds.log\nexit 127\n"}};
+  RunResult run = RunScenario(s);
+  ASSERT_EQ(run.exitCode, 0);
+  std::string fds = ReadText(run.directory + "/fds.log");
+  EXPECT_NE(fds.find("fds.log"), std::string::npos) << fds;
+  EXPECT_EQ(fds.find("km06.tad"), std::string::npos) << fds;
+  EXPECT_EQ(fds.find("trace.txt"), std::string::npos) << fds;
+  EXPECT_GE(run.Find("exec krg.prg"), 0);
+  EXPECT_LT(run.Find("exec krg.prg error"), 0);
+}
+
+TEST(Companions, SignalsThatEndTheShellReachTheRunningChildAndTheShellWaitsForIt) {
+  Scenario s = Menu("companion-signal", std::string(kPlayerFromArticle) + kQuit);
+  s.files = {{"krg.prg",
+              "#!/bin/sh\n"
+              "trap 'kill $nap; sleep 0.3; echo forwarded >> sig.log; exit 0' TERM\n"
+              "sleep 5 </dev/null >/dev/null 2>&1 &\nnap=$!\n"
+              "kill -TERM $PPID\nwait\n"}};
+  RunResult run = RunScenario(s);
+  EXPECT_EQ(run.exitCode, 128 + 15);
+  EXPECT_EQ(ReadText(run.directory + "/sig.log"), "forwarded\n");
+}
+
 }  // namespace
