@@ -31,20 +31,31 @@ bool ParseSwitch(const char* name, bool* value, std::string* error) {
   } else if (!std::strcmp(v, "1")) {
     *value = true;
   } else {
-    *error = std::string(name) + " must be 0 or 1";
+    *error = std::string(name) + " must be 0 or 1 (not '" + v + "')";
     return false;
   }
   return true;
 }
 
 bool ParseClock(const char* text, MachineSettings* s) {
-  int y, mo, d, h, mi, se;
-  char tail;
-  if (std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &se, &tail) != 6) {
-    return false;
+  // Exactly YYYY-MM-DDTHH:MM:SS: digits where digits go, no sign, no spaces.
+  const char* form = "dddd-dd-ddTdd:dd:dd";
+  if (std::strlen(text) != std::strlen(form)) return false;
+  for (int i = 0; form[i]; ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (form[i] == 'd' ? !digit : text[i] != form[i]) return false;
   }
-  if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
-      se > 59) {
+  auto field = [&](int at, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) v = v * 10 + (text[at + i] - '0');
+    return v;
+  };
+  int y = field(0, 4), mo = field(5, 2), d = field(8, 2);
+  int h = field(11, 2), mi = field(14, 2), se = field(17, 2);
+  static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+  if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] ||
+      (mo == 2 && d == 29 && !leap) || h > 23 || mi > 59 || se > 59) {
     return false;
   }
   s->year = y;
@@ -76,6 +87,21 @@ int Fail(const char* title, const std::string& message) {
   return 125;
 }
 
+// "KOLIBRI_X must be ... (not 'value')": the setting, what it takes and what it was given.
+int BadSetting(const char* title, const char* setting, const char* takes) {
+  const char* v = std::getenv(setting);
+  return Fail(title, std::string(setting) + " must be " + takes + " (not '" + (v ? v : "") + "')");
+}
+
+// Seconds of virtual time for the headless host's limit: more than none, less than forever.
+bool ParseSeconds(const char* text, uint64_t* micros) {
+  char* end;
+  double seconds = std::strtod(text, &end);
+  if (*end || !(seconds > 0) || !(seconds <= 1e9)) return false;
+  *micros = static_cast<uint64_t>(seconds * 1e6);
+  return true;
+}
+
 }  // namespace
 
 int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
@@ -87,14 +113,28 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
     if (i > 1) settings.commandTail += ' ';
     settings.commandTail += argv[i];
   }
+  // Every setting is checked before anything starts, whichever host runs the program.
+  bool fullscreen = false, sound = true;
   if (!ParseSwitch("KOLIBRI_VESA", &settings.vesa, &error) ||
-      !ParseSwitch("KOLIBRI_MOUSE", &settings.mouse, &error)) {
+      !ParseSwitch("KOLIBRI_MOUSE", &settings.mouse, &error) ||
+      !ParseSwitch("KOLIBRI_FULLSCREEN", &fullscreen, &error) ||
+      !ParseSwitch("KOLIBRI_SOUND", &sound, &error)) {
     return Fail(name, error);
+  }
+  if (const char* v = Env("KOLIBRI_SCALE")) {
+    UserSettings probe;
+    if (!ParseScaling(v, &probe.scale)) {
+      return BadSetting(name, "KOLIBRI_SCALE", "sharp, integer or fill");
+    }
+  }
+  uint64_t timeLimitMicros = 0;
+  if (const char* v = Env("KOLIBRI_TIME_LIMIT"); v && !ParseSeconds(v, &timeLimitMicros)) {
+    return BadSetting(name, "KOLIBRI_TIME_LIMIT", "seconds of virtual time, more than 0");
   }
   if (const char* v = Env("KOLIBRI_SVGA")) {
     char* end;
     long n = std::strtol(v, &end, 10);
-    if (*end || n < 1 || n > 26) return Fail(name, "KOLIBRI_SVGA must be a chipset number 1-26");
+    if (*end || n < 1 || n > 26) return BadSetting(name, "KOLIBRI_SVGA", "a chipset number 1-26");
     settings.svga = static_cast<int>(n);
   }
   if (const char* v = Env("KOLIBRI_TRACE")) settings.tracePath = v;
@@ -103,14 +143,14 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
     if (!std::strcmp(v, "1997")) {
       settings.speed1997 = true;
     } else if (std::strcmp(v, "today") != 0) {
-      return Fail(name, "KOLIBRI_SPEED must be today or 1997");
+      return BadSetting(name, "KOLIBRI_SPEED", "today or 1997");
     }
   }
   if (const char* v = Env("KOLIBRI_MSCDEX")) {
     unsigned major, minor;
     char tail;
     if (std::sscanf(v, "%u.%u%c", &major, &minor, &tail) != 2 || major > 9 || minor > 99) {
-      return Fail(name, "KOLIBRI_MSCDEX must be a version such as 2.23 or 1.02");
+      return BadSetting(name, "KOLIBRI_MSCDEX", "a version such as 2.23 or 1.02");
     }
     settings.mscdexVersion = static_cast<uint16_t>(major << 8 | minor);
   }
@@ -118,13 +158,14 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
   const char* hostName = Env("KOLIBRI_HOST");
   bool headless = hostName && !std::strcmp(hostName, "headless");
   if (hostName && !headless && std::strcmp(hostName, "sdl") != 0) {
-    return Fail(name, "KOLIBRI_HOST must be sdl or headless");
+    return BadSetting(name, "KOLIBRI_HOST", "sdl or headless");
   }
 
   const char* clock = Env("KOLIBRI_CLOCK");
   if (clock) {
     if (!ParseClock(clock, &settings)) {
-      return Fail(name, "KOLIBRI_CLOCK must be YYYY-MM-DDTHH:MM:SS");
+      return BadSetting(name, "KOLIBRI_CLOCK",
+                        "a date and time from 1980 to 2099 as YYYY-MM-DDTHH:MM:SS");
     }
   } else if (!headless) {
     RealClock(&settings);
@@ -140,12 +181,7 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
       text << in.rdbuf();
       options.script = text.str();
     }
-    if (const char* v = Env("KOLIBRI_TIME_LIMIT")) {
-      char* end;
-      double seconds = std::strtod(v, &end);
-      if (*end || !(seconds > 0)) return Fail(name, "KOLIBRI_TIME_LIMIT must be seconds > 0");
-      options.timeLimitMicros = static_cast<uint64_t>(seconds * 1e6);
-    }
+    if (timeLimitMicros) options.timeLimitMicros = timeLimitMicros;
     host = MakeHeadlessHost(options, &error);
   } else {
     SdlOptions options;
@@ -154,9 +190,7 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
     options.user = LoadUserSettings(&warning);
     if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", name, warning.c_str());
     if (const char* v = Env("KOLIBRI_SCALE")) {
-      if (!ParseScaling(v, &options.user.scale)) {
-        return Fail(name, "KOLIBRI_SCALE must be sharp, integer or fill");
-      }
+      ParseScaling(v, &options.user.scale);
     }
     if (!ParseSwitch("KOLIBRI_FULLSCREEN", &options.user.fullscreen, &error) ||
         !ParseSwitch("KOLIBRI_SOUND", &options.sound, &error)) {

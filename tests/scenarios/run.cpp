@@ -3,6 +3,7 @@
 #include "graphics/font8x16.h"
 #include "platform/dac.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,12 +73,15 @@ RunResult RunScenario(const Scenario& scenario) {
   for (char** e = environ; *e; ++e) {
     if (std::string(*e).rfind("KOLIBRI_", 0) != 0) env.emplace_back(*e);
   }
-  env.push_back("KOLIBRI_HOST=headless");
-  env.push_back("KOLIBRI_SCRIPT=" + scriptPath);
-  env.push_back("KOLIBRI_DUMP=" + run.dumpPath);
-  env.push_back("KOLIBRI_TRACE=" + tracePath);
-  env.push_back("KOLIBRI_TIME_LIMIT=" + std::to_string(scenario.timeLimit));
-  for (const auto& [k, v] : scenario.env) env.push_back(k + "=" + v);
+  // The scenario's own settings win over these.
+  std::map<std::string, std::string> settings = {
+      {"KOLIBRI_HOST", "headless"},
+      {"KOLIBRI_SCRIPT", scriptPath},
+      {"KOLIBRI_DUMP", run.dumpPath},
+      {"KOLIBRI_TRACE", tracePath},
+      {"KOLIBRI_TIME_LIMIT", std::to_string(scenario.timeLimit)}};
+  for (const auto& [k, v] : scenario.env) settings[k] = v;
+  for (const auto& [k, v] : settings) env.push_back(k + "=" + v);
   std::vector<char*> envp;
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -93,11 +97,17 @@ RunResult RunScenario(const Scenario& scenario) {
   fs::current_path(run.directory);
   pid_t pid;
   int status = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0) {
+  // What the program says on the terminal goes to a file of the run.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
     waitpid(pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
+  posix_spawn_file_actions_destroy(&actions);
   fs::current_path(previous);
+  run.errors = ReadText(run.directory + "/stderr.txt");
 
   std::istringstream trace(ReadText(tracePath));
   for (std::string line; std::getline(trace, line);) {

@@ -18,6 +18,7 @@ struct RunResult {
   std::vector<std::string> trace;  // lines without their "T=<ms> " stamp
   std::string directory;           // where it ran; kept for the dumps
   std::string dumpPath;            // KOLIBRI_DUMP
+  std::string errors;              // what it wrote to the terminal (stderr)
   // First trace line index at or after `from` that starts with `prefix`, or -1.
   int Find(const std::string& prefix, int from = 0) const;
 };

@@ -1,6 +1,8 @@
 // The shell's start-up, intro and failures, run as a user would start it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/scenarios/run.h"
 
 namespace {
@@ -23,6 +25,42 @@ TEST(StartUp, WithoutWordsTheIntroLoadsTheLogoPaletteAndFourPieces) {
     at = next;
   }
   EXPECT_GT(run.Find("open napos.mek ok", at), at);
+}
+
+TEST(StartUp, ASettingThatMakesNoSenseEndsTheProgramBeforeItStarts) {
+  const struct {
+    const char *setting, *value, *takes;
+  } kCases[] = {
+      {"KOLIBRI_CLOCK", "T-1:00:00", "a date and time"},
+      {"KOLIBRI_CLOCK", "1997-02-31T10:00:00", "a date and time"},
+      {"KOLIBRI_CLOCK", "1997-03-05T-1:00:00", "a date and time"},
+      {"KOLIBRI_CLOCK", "1997-03-05T09:05:07 ", "a date and time"},
+      {"KOLIBRI_SVGA", "27", "a chipset number 1-26"},
+      {"KOLIBRI_SCALE", "huge", "sharp, integer or fill"},
+      {"KOLIBRI_VESA", "yes", "0 or 1"},
+      {"KOLIBRI_TIME_LIMIT", "inf", "seconds"},
+      {"KOLIBRI_HOST", "tty", "sdl or headless"},
+  };
+  for (const auto& c : kCases) {
+    Scenario s;
+    s.script = std::string("wait 17000\n") + kQuit;
+    s.env = {{c.setting, c.value}};
+    RunResult run = RunScenario(s);
+    EXPECT_EQ(run.exitCode, 125) << c.setting << "=" << c.value;
+    EXPECT_EQ(run.errors.rfind("kolibrimag: " + std::string(c.setting) + " must be ", 0), 0u)
+        << run.errors;
+    EXPECT_NE(run.errors.find(c.takes), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(std::string("(not '") + c.value + "')\n"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_TRUE(run.trace.empty()) << c.setting;
+  }
+  // A leap day is a day.
+  Scenario leap;
+  leap.args = {"x"};
+  leap.script = std::string(kMenuUp) + kQuit;
+  leap.env = {{"KOLIBRI_CLOCK", "1996-02-29T23:59:59"}};
+  EXPECT_EQ(RunScenario(leap).exitCode, 0);
 }
 
 TEST(StartUp, IntroPlaysUnlessThereIsExactlyOneWord) {
