@@ -102,6 +102,19 @@ std::string WriteRgbPng(const std::string& path, const RgbImage& image) {
   return Write(path, png, image.rgb.data(), static_cast<int32_t>(image.width * 3), nullptr);
 }
 
+std::string WriteRgbaPng(const std::string& path, uint32_t width, uint32_t height,
+                         const std::vector<uint8_t>& rgba) {
+  if (rgba.size() != static_cast<size_t>(width) * height * 4) {
+    return "pixel count does not match the size";
+  }
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = width;
+  png.height = height;
+  png.format = PNG_FORMAT_RGBA;
+  return Write(path, png, rgba.data(), static_cast<int32_t>(width * 4), nullptr);
+}
+
 std::string ReadPngBytes(const std::vector<uint8_t>& bytes, const std::string& name, Image* image,
                          RgbImage* rgb, bool* truecolour) {
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {

@@ -23,6 +23,10 @@ struct RgbImage {
 std::string WriteIndexedPng(const std::string& path, const Image& image);
 // Writes a true-colour PNG; returns "" or an error message.
 std::string WriteRgbPng(const std::string& path, const RgbImage& image);
+// Writes a true-colour PNG with transparency from width * height * 4 bytes (RGBA, straight
+// alpha); returns "" or an error message.
+std::string WriteRgbaPng(const std::string& path, uint32_t width, uint32_t height,
+                         const std::vector<uint8_t>& rgba);
 
 // Reads a palette PNG of at most 8 bits a pixel into indices and palette. `*truecolour` is set
 // when the file holds no palette; the pixels then come in `rgb` instead.

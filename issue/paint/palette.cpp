@@ -121,4 +121,15 @@ std::string WriteRgb(const std::string& path, const Canvas& cv) {
   return pngio::WriteRgbPng(path, png);
 }
 
+std::string WriteRgba(const std::string& path, const Canvas& layer) {
+  std::vector<uint8_t> rgba;
+  rgba.reserve(layer.px.size() * 4);
+  for (size_t i = 0; i < layer.px.size(); ++i) {
+    const Rgb& p = layer.px[i];
+    for (float v : {p.r, p.g, p.b, layer.alpha[i]})
+      rgba.push_back(uint8_t(std::lround(Clamp01(v) * 255)));
+  }
+  return pngio::WriteRgbaPng(path, uint32_t(layer.w), uint32_t(layer.h), rgba);
+}
+
 }  // namespace paint

@@ -41,5 +41,7 @@ Indexed MapToPalette(const Canvas& cv, const Palette& pal, float dither);
 // Writes OUTDIR/NAME as an 8-bit palette PNG, or as a true-colour PNG; "" or a complaint.
 std::string WriteIndexed(const std::string& path, const Indexed& im, const Palette& pal);
 std::string WriteRgb(const std::string& path, const Canvas& cv);
+// Writes a layer (a canvas with coverage) as a true-colour PNG with transparency.
+std::string WriteRgba(const std::string& path, const Canvas& layer);
 
 }  // namespace paint
