@@ -1,0 +1,282 @@
+#include "cddrive/client.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace cd {
+
+namespace {
+
+std::string ProgramDirectory() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string p(path, static_cast<size_t>(n));
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+
+std::string Absolute(const std::string& source) {
+  if (source.empty() || source == "empty" || source[0] == '/') return source;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return source;
+  return std::string(cwd) + "/" + source;
+}
+
+}  // namespace
+
+uint64_t MonotonicMicros() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000 + static_cast<uint64_t>(ts.tv_nsec) / 1000;
+}
+
+bool PrivateDirectory(const std::string& dir, std::string* error) {
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    *error = "cannot make " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *error = dir + " is not a directory";
+    return false;
+  }
+  if (st.st_uid != getuid()) {
+    *error = dir + " belongs to another user";
+    return false;
+  }
+  if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0) {
+    *error = "cannot make " + dir + " private";
+    return false;
+  }
+  return true;
+}
+
+std::string ServiceDirectory(std::string* error) {
+  std::string dir;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime == '/') {
+    dir = std::string(runtime) + "/kolibri-cd";
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    dir =
+        std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/kolibri-cd-" + std::to_string(getuid());
+  }
+  if (dir.size() + 16 > sizeof(sockaddr_un::sun_path)) {
+    *error = dir + ": too long a path for a socket";
+    return "";
+  }
+  return PrivateDirectory(dir, error) ? dir : "";
+}
+
+std::string HelperBesideProgram() {
+  return ProgramDirectory() + "/kolibri-cd";
+}
+
+std::string DefaultDisc() {
+  return ProgramDirectory() + "/cd/disc.cue";
+}
+
+DriveClient::~DriveClient() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool DriveClient::StartService() {
+  if (access(options_.helper.c_str(), X_OK) != 0) return false;
+  std::string source = Absolute(options_.source);
+  const char* argv[] = {"kolibri-cd", "--dir",        options_.dir.c_str(),
+                        "--disc",     source.c_str(), nullptr};
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    // The service lives in a session of its own, away from the program's terminal and files.
+    if (fork() == 0) {
+      setsid();
+      int null = open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      close_range(3, ~0u, 0);
+      execv(options_.helper.c_str(), const_cast<char* const*>(argv));
+      _exit(127);
+    }
+    _exit(0);
+  }
+  int status;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return true;
+}
+
+bool DriveClient::Connect() {
+  if (fd_ >= 0) return true;
+  std::string error;
+  if (!PrivateDirectory(options_.dir, &error)) return false;
+  std::string path = options_.dir + "/drive";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  auto attempt = [&]() {
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(fd);
+      return false;
+    }
+    // Only a service of this user is taken.
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+        !PeerAllowed(cred.uid, getuid())) {
+      close(fd);
+      return false;
+    }
+    timeval tv{options_.timeoutMs / 1000, options_.timeoutMs % 1000 * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    fd_ = fd;
+    return true;
+  };
+  if (attempt()) return true;
+  // Start a service, but not again and again when it will not come up.
+  uint64_t now = MonotonicMicros();
+  if (lastStart_ && now - lastStart_ < 5000000) return false;
+  lastStart_ = now;
+  if (!StartService()) return false;
+  for (int i = 0; i < 150; ++i) {
+    if (attempt()) {
+      started_ = true;
+      return true;
+    }
+    usleep(20000);
+  }
+  return false;
+}
+
+bool DriveClient::Exchange(const std::vector<uint8_t>& request, Reply* reply) {
+  if (!Connect()) return false;
+  if (started_) {
+    // Tell what the new service met on its way up, once.
+    started_ = false;
+    Reply state;
+    if (Exchange(EncodeRequest(MakeRequest(Op::State)), &state) && !state.message.empty()) {
+      std::fprintf(stderr, "kolibri-cd: %s\n", state.message.c_str());
+    }
+    if (fd_ < 0) return false;
+  }
+  std::vector<uint8_t> buffer(kMaxReply + 1);
+  if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
+      static_cast<ssize_t>(request.size())) {
+    close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  ssize_t n;
+  do {
+    n = recv(fd_, buffer.data(), buffer.size(), 0);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0 || !DecodeReply(buffer.data(), static_cast<size_t>(n), reply) ||
+      reply->result == Result::Refused) {
+    // A late answer must not be taken for the next one's: start over.
+    close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+CdStatus DriveClient::Simple(const Request& r, Reply* reply, bool* playing) {
+  *playing = false;
+  if (!Exchange(EncodeRequest(r), reply)) return CdStatus::NotReady;
+  *playing = reply->playing;
+  if (reply->result == Result::Ready) return CdStatus::Ready;
+  return reply->result == Result::NoDisc ? CdStatus::NoDisc : CdStatus::NotReady;
+}
+
+CdStatus DriveClient::Disc(CdDiscInfo* info, bool* playing) {
+  Reply reply;
+  CdStatus s = Simple(MakeRequest(Op::Toc), &reply, playing);
+  if (s == CdStatus::Ready) *info = reply.toc;
+  return s;
+}
+
+CdStatus DriveClient::Play(uint32_t start, uint32_t count, bool* playing) {
+  Reply reply;
+  return Simple(MakeRequest(Op::Play, start, count), &reply, playing);
+}
+
+CdStatus DriveClient::Stop(bool* playing) {
+  Reply reply;
+  return Simple(MakeRequest(Op::Stop), &reply, playing);
+}
+
+bool DriveClient::Insert(const std::string& source, std::string* error) {
+  Request r = MakeRequest(Op::Insert);
+  r.path = Absolute(source);
+  Reply reply;
+  if (!Exchange(EncodeRequest(r), &reply)) {
+    *error = "the drive cannot be reached";
+    return false;
+  }
+  if (reply.result == Result::Failed) {
+    *error = reply.message;
+    return false;
+  }
+  return true;
+}
+
+void DriveClient::Eject() {
+  Reply reply;
+  Exchange(EncodeRequest(MakeRequest(Op::Eject)), &reply);
+}
+
+bool DriveClient::State(Reply* reply) {
+  return Exchange(EncodeRequest(MakeRequest(Op::State)), reply);
+}
+
+LocalDrive::LocalDrive(const std::string& source, std::function<uint64_t()> clock,
+                       std::string* error)
+    : clock_(std::move(clock)) {
+  Insert(source, error);
+}
+
+CdStatus LocalDrive::Disc(CdDiscInfo* info, bool* playing) {
+  return core_.Toc(clock_(), info, playing);
+}
+
+CdStatus LocalDrive::Play(uint32_t start, uint32_t count, bool* playing) {
+  return core_.Play(clock_(), start, count, playing);
+}
+
+CdStatus LocalDrive::Stop(bool* playing) {
+  return core_.Stop(clock_(), playing);
+}
+
+bool LocalDrive::Insert(const std::string& source, std::string* error) {
+  std::string name = source.empty() ? last_ : source;
+  if (name.empty()) name = "empty";
+  if (name != "empty") last_ = name;
+  std::shared_ptr<cd::Disc> disc = OpenDiscSource(name, error);
+  core_.Insert(disc, clock_());
+  return error->empty();
+}
+
+void LocalDrive::Eject() {
+  core_.Insert(nullptr, clock_());
+}
+
+}  // namespace cd

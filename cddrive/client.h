@@ -1,0 +1,94 @@
+// The drives a host gives its machine: a client of the drive service, or the drive's logic run
+// inside the program on the machine's clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <sys/types.h>
+
+#include "cddrive/drive.h"
+#include "cddrive/protocol.h"
+#include "platform/cdrom.h"
+
+namespace cd {
+
+// A drive whose disc can be changed from outside the machine (a dropped file, a script).
+struct ChangerDrive : CdDrive {
+  // Puts a sheet or device in the drive ("" = the disc that was in it last); false and a
+  // reason when it cannot be read, and the drive then holds no disc.
+  virtual bool Insert(const std::string& source, std::string* error) = 0;
+  virtual void Eject() = 0;
+};
+
+struct ClientOptions {
+  std::string dir;       // the service's directory
+  std::string helper;    // the service program, started when no service runs
+  std::string source;    // the disc it starts with
+  int timeoutMs = 1500;  // for one answer
+};
+
+class DriveClient final : public ChangerDrive {
+ public:
+  explicit DriveClient(ClientOptions options) : options_(std::move(options)) {}
+  ~DriveClient() override;
+
+  CdStatus Disc(CdDiscInfo* info, bool* playing) override;
+  CdStatus Play(uint32_t start, uint32_t count, bool* playing) override;
+  CdStatus Stop(bool* playing) override;
+  bool Insert(const std::string& source, std::string* error) override;
+  void Eject() override;
+
+  // What the service holds and the last problem it met; false when it cannot be reached.
+  bool State(Reply* reply);
+  // One request and its reply; false when the service cannot be reached or does not answer.
+  bool Exchange(const std::vector<uint8_t>& request, Reply* reply);
+
+ private:
+  bool Connect();
+  bool StartService();
+  CdStatus Simple(const Request& r, Reply* reply, bool* playing);
+
+  ClientOptions options_;
+  int fd_ = -1;
+  uint64_t lastStart_ = 0;  // when this client last tried to start the service
+  bool started_ = false;    // this client started the service and has yet to tell its problems
+};
+
+// The drive's logic inside the program, on the machine's clock (no service, no audio).
+class LocalDrive final : public ChangerDrive {
+ public:
+  LocalDrive(const std::string& source, std::function<uint64_t()> clock, std::string* error);
+  CdStatus Disc(CdDiscInfo* info, bool* playing) override;
+  CdStatus Play(uint32_t start, uint32_t count, bool* playing) override;
+  CdStatus Stop(bool* playing) override;
+  bool Insert(const std::string& source, std::string* error) override;
+  void Eject() override;
+
+ private:
+  DriveCore core_;
+  std::function<uint64_t()> clock_;
+  std::string last_;
+};
+
+// The directory of the socket: $XDG_RUNTIME_DIR/kolibri-cd, or a directory of the user in the
+// temporary folder. Made 0700 when missing; refused (empty, with the reason) when it is not a
+// directory of this user or others may enter it.
+std::string ServiceDirectory(std::string* error);
+bool PrivateDirectory(const std::string& dir, std::string* error);
+
+// Whether a connection whose peer has `peer` may use a service of `self`.
+inline bool PeerAllowed(uid_t peer, uid_t self) {
+  return peer == self;
+}
+
+uint64_t MonotonicMicros();
+
+// The helper beside the running program: <its directory>/kolibri-cd.
+std::string HelperBesideProgram();
+// What KOLIBRI_CD names when it is unset: the sample disc beside the program.
+std::string DefaultDisc();
+
+}  // namespace cd

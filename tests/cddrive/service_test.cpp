@@ -1,0 +1,299 @@
+// The drive service as programs meet it: started on demand, playing on after its client,
+// shared by clients, refusing strangers and garbage, ending when idle. Each test has its own
+// socket directory and capture file.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "cddrive/client.h"
+#include "cddrive/service.h"
+#include "tests/cddrive/discs.h"
+
+namespace {
+
+// Five short tracks in one BIN: 40, 50, 30, 45 and 35 sectors.
+const uint32_t kSectors[] = {40, 50, 30, 45, 35};
+
+struct ServiceTest : ::testing::Test {
+  ScratchDir dir;
+  std::string runtime = dir / "run", capture = dir / "capture.wav";
+
+  void SetUp() override {
+    std::filesystem::create_directory(runtime);
+    std::string sheet = "FILE disc.bin BINARY\n";
+    uint32_t at = 0;
+    for (int t = 1; t <= 5; ++t) {
+      AppendBin(dir / "disc.bin", t, kSectors[t - 1]);
+      char line[64];
+      std::snprintf(line, sizeof line, "TRACK %02d AUDIO\nINDEX 01 %02u:%02u:%02u\n", t, at / 4500,
+                    at / 75 % 60, at % 75);
+      sheet += line;
+      at += kSectors[t - 1];
+    }
+    dir.Write("disc.cue", sheet);
+    setenv("KOLIBRI_CD_CAPTURE", capture.c_str(), 1);
+    setenv("KOLIBRI_CD_IDLE", "1", 1);
+  }
+
+  void TearDown() override { WaitForServiceEnd(); }
+
+  cd::ClientOptions Options(const std::string& disc = "") {
+    cd::ClientOptions o;
+    o.dir = runtime + "/kolibri-cd";
+    o.helper = KOLIBRI_CD_HELPER;
+    o.source = disc.empty() ? dir / "disc.cue" : disc;
+    return o;
+  }
+
+  std::string SocketPath() { return runtime + "/kolibri-cd/drive"; }
+
+  // The service ends by itself once idle; tests wait for it so that none is left behind.
+  bool WaitForServiceEnd() {
+    for (int i = 0; i < 1000; ++i) {
+      struct stat st;
+      if (stat(SocketPath().c_str(), &st) != 0) return true;
+      usleep(10000);
+    }
+    return false;
+  }
+
+  // The samples in the capture file once it holds `frames` stereo frames (or after a while).
+  std::vector<int16_t> Captured(size_t frames) {
+    std::vector<int16_t> s;
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream in(capture, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (bytes.size() >= 44) {
+        s.resize((bytes.size() - 44) / 2);
+        std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
+      }
+      if (s.size() >= frames * 2) break;
+      usleep(10000);
+    }
+    return s;
+  }
+
+  // A raw connection to the service, for what a client of ours never sends.
+  int Raw() {
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", SocketPath().c_str());
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    timeval tv{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return fd;
+  }
+};
+
+uint32_t Start(int track) {
+  uint32_t at = 150;
+  for (int t = 1; t < track; ++t) at += kSectors[t - 1];
+  return at;
+}
+
+TEST_F(ServiceTest, PlaysFromTrackThreeToTheEndExactlyAndEndsByItself) {
+  cd::DriveClient client(Options());
+  CdDiscInfo toc;
+  bool playing = true;
+  ASSERT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+  EXPECT_FALSE(playing);
+  EXPECT_EQ(toc.first, 1);
+  EXPECT_EQ(toc.last, 5);
+  EXPECT_EQ(toc.tracks[3].start, Start(3));
+  EXPECT_EQ(toc.leadOut, Start(6));
+  ASSERT_EQ(client.Play(toc.tracks[3].start, toc.leadOut - toc.tracks[3].start, &playing),
+            CdStatus::Ready);
+  EXPECT_TRUE(playing);
+  ASSERT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+  EXPECT_TRUE(playing) << "busy while the range plays";
+  // 110 sectors: under a second and a half. Then the drive is no longer busy.
+  for (int i = 0; i < 400 && playing; ++i) {
+    usleep(10000);
+    client.Disc(&toc, &playing);
+  }
+  EXPECT_FALSE(playing);
+  std::vector<int16_t> want;
+  for (int t = 3; t <= 5; ++t) {
+    std::vector<int16_t> s = TrackSamples(t, kSectors[t - 1]);
+    want.insert(want.end(), s.begin(), s.end());
+  }
+  std::vector<int16_t> got = Captured(want.size() / 2);
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want) << "the capture holds exactly tracks 3-5";
+}
+
+TEST_F(ServiceTest, PlayOutlivesItsClientAndASecondClientSeesAndStopsIt) {
+  bool playing;
+  {
+    cd::DriveClient first(Options());
+    ASSERT_EQ(first.Play(Start(1), Start(6) - Start(1), &playing), CdStatus::Ready);
+  }
+  cd::DriveClient second(Options(dir / "ignored.cue"));
+  CdDiscInfo toc;
+  ASSERT_EQ(second.Disc(&toc, &playing), CdStatus::Ready);
+  EXPECT_TRUE(playing);
+  cd::Reply state;
+  ASSERT_TRUE(second.State(&state));
+  EXPECT_EQ(state.source, dir / "disc.cue") << "the disc in the drive holds";
+  EXPECT_GE(state.position, Start(1));
+  ASSERT_EQ(second.Stop(&playing), CdStatus::Ready);
+  EXPECT_FALSE(playing);
+  ASSERT_EQ(second.Disc(&toc, &playing), CdStatus::Ready);
+  EXPECT_FALSE(playing);
+  usleep(100000);
+  std::vector<int16_t> got = Captured(0);
+  std::vector<int16_t> all = TrackSamples(1, kSectors[0]);
+  EXPECT_LT(got.size(), all.size()) << "STOP stopped it within track 1";
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin()));
+}
+
+TEST_F(ServiceTest, DiscsChangeAndABadSheetLeavesTheDriveEmpty) {
+  dir.Write("bad.cue", "FILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00\n");
+  cd::DriveClient client(Options(dir / "bad.cue"));
+  CdDiscInfo toc;
+  bool playing;
+  EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::NoDisc);
+  cd::Reply state;
+  ASSERT_TRUE(client.State(&state));
+  EXPECT_EQ(state.message, "bad.cue:3: '00:00' is not mm:ss:ff");
+  std::string error;
+  EXPECT_TRUE(client.Insert(dir / "disc.cue", &error)) << error;
+  EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+  client.Eject();
+  EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::NoDisc);
+  EXPECT_TRUE(client.Insert("", &error)) << "the last disc again: " << error;
+  EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+  EXPECT_FALSE(client.Insert(dir / "bad.cue", &error));
+  EXPECT_EQ(error, "bad.cue:3: '00:00' is not mm:ss:ff");
+  EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::NoDisc);
+}
+
+TEST_F(ServiceTest, GarbageIsAnsweredAndTheServiceLivesOn) {
+  cd::DriveClient client(Options());
+  CdDiscInfo toc;
+  bool playing;
+  ASSERT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+  struct Case {
+    std::vector<uint8_t> packet;
+    cd::Result result;
+  };
+  std::vector<uint8_t> play = cd::EncodeRequest(cd::MakeRequest(cd::Op::Play, 150, 75));
+  std::vector<uint8_t> shortPlay(play.begin(), play.end() - 1);
+  shortPlay[6] = 7;
+  std::vector<uint8_t> unknown = cd::EncodeRequest(cd::MakeRequest(cd::Op::Stop));
+  unknown[4] = 99;
+  std::vector<uint8_t> huge(cd::kMaxRequest + 100, 0x41);
+  std::vector<uint8_t> longPath = cd::EncodeRequest(cd::MakeRequest(cd::Op::Insert));
+  longPath[6] = 0xff;
+  longPath[7] = 0xff;
+  longPath.resize(8 + 0xffff, 'a');
+  Case cases[] = {
+      {{'h', 'e', 'l', 'l', 'o'}, cd::Result::Malformed},
+      {{0}, cd::Result::Malformed},
+      {shortPlay, cd::Result::Malformed},
+      {unknown, cd::Result::Unknown},
+      {huge, cd::Result::TooLarge},
+      {longPath, cd::Result::TooLarge},
+  };
+  int fd = Raw();
+  for (const Case& c : cases) {
+    ASSERT_EQ(send(fd, c.packet.data(), c.packet.size(), 0), static_cast<ssize_t>(c.packet.size()));
+    uint8_t buffer[cd::kMaxReply];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    cd::Reply reply;
+    ASSERT_TRUE(n > 0 && cd::DecodeReply(buffer, static_cast<size_t>(n), &reply));
+    EXPECT_EQ(reply.result, c.result);
+  }
+  // A client that sends a request and goes away without its answer changes nothing.
+  send(fd, play.data(), play.size(), 0);
+  close(fd);
+  ASSERT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+  EXPECT_EQ(toc.last, 5);
+}
+
+TEST_F(ServiceTest, AnotherUsersConnectionIsRefused) {
+  EXPECT_TRUE(cd::PeerAllowed(1000, 1000));
+  EXPECT_FALSE(cd::PeerAllowed(1001, 1000));
+  EXPECT_FALSE(cd::PeerAllowed(0, 1000));
+  if (getuid() != 0) GTEST_SKIP() << "a connection as another user needs root";
+  cd::DriveClient client(Options());
+  CdDiscInfo toc;
+  bool playing;
+  ASSERT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+  // Open the way to the socket, so that only the service's own check stands in between.
+  chmod(dir.path.c_str(), 0755);
+  chmod(runtime.c_str(), 0755);
+  chmod((runtime + "/kolibri-cd").c_str(), 0755);
+  chmod(SocketPath().c_str(), 0666);
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    int fd = Raw();
+    uint8_t buffer[cd::kMaxReply];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    cd::Reply reply;
+    bool refused = n > 0 && cd::DecodeReply(buffer, static_cast<size_t>(n), &reply) &&
+                   reply.result == cd::Result::Refused;
+    // Nothing more comes on that connection.
+    n = recv(fd, buffer, sizeof buffer, 0);
+    _exit(!refused ? 1 : n > 0 ? 3 : 0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+  chmod((runtime + "/kolibri-cd").c_str(), 0700);
+}
+
+TEST_F(ServiceTest, EndsWhenIdleAndIsStartedAgain) {
+  {
+    cd::DriveClient client(Options());
+    CdDiscInfo toc;
+    bool playing;
+    ASSERT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+    struct stat st;
+    ASSERT_EQ(stat(SocketPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((runtime + "/kolibri-cd").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A connected client keeps it, idle or not.
+    usleep(1500000);
+    EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+  }
+  EXPECT_TRUE(WaitForServiceEnd());
+  cd::DriveClient again(Options());
+  CdDiscInfo toc;
+  bool playing;
+  EXPECT_EQ(again.Disc(&toc, &playing), CdStatus::Ready);
+}
+
+TEST_F(ServiceTest, WithoutAServiceRequestsAnswerNotReady) {
+  cd::ClientOptions o = Options();
+  o.helper = dir / "no-such-helper";
+  cd::DriveClient client(o);
+  CdDiscInfo toc;
+  bool playing = true;
+  EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::NotReady);
+  EXPECT_FALSE(playing);
+  EXPECT_EQ(client.Play(150, 75, &playing), CdStatus::NotReady);
+  // A directory of another user is not used.
+  if (getuid() == 0) {
+    std::string foreign = dir / "foreign";
+    mkdir(foreign.c_str(), 0700);
+    chown(foreign.c_str(), 65534, 65534);
+    cd::ClientOptions f = Options();
+    f.dir = foreign;
+    cd::DriveClient stranger(f);
+    EXPECT_EQ(stranger.Disc(&toc, &playing), CdStatus::NotReady);
+  }
+}
+
+}  // namespace
