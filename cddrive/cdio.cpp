@@ -37,16 +37,17 @@ struct CdioDisc final : Disc {
       }
     }
   }
-  // Whether the sectors lie within one audio track.
+  // Whether all the sectors lie in audio tracks.
   bool IsAudio(uint32_t frame, uint32_t n) const {
-    for (int t = toc.first; t <= toc.last; ++t) {
-      uint32_t start = toc.tracks[t].start;
-      uint32_t end = t == toc.last ? toc.leadOut : toc.tracks[t + 1].start;
-      if (frame >= start && frame < end) {
-        return !(toc.tracks[t].control & 0x40) && frame + n <= end;
+    for (uint32_t f = frame; f < frame + n; ++f) {
+      bool audio = false;
+      for (int t = toc.first; t <= toc.last; ++t) {
+        uint32_t end = t == toc.last ? toc.leadOut : toc.tracks[t + 1].start;
+        if (f >= toc.tracks[t].start && f < end) audio = !(toc.tracks[t].control & 0x40);
       }
+      if (!audio) return false;
     }
-    return false;
+    return true;
   }
 };
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/host/cd.h"
 #include "platform/host/headless.h"
 #include "platform/host/render.h"
 #include "platform/host/sdl.h"
@@ -171,6 +172,9 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
     RealClock(&settings);
   }
 
+  Host* machineHost = nullptr;
+  std::unique_ptr<cd::ChangerDrive> drive =
+      MakeHostDrive([&machineHost] { return machineHost ? machineHost->Micros() : 0; });
   std::unique_ptr<Host> host;
   if (headless) {
     HeadlessOptions options;
@@ -182,6 +186,7 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
       options.script = text.str();
     }
     if (timeLimitMicros) options.timeLimitMicros = timeLimitMicros;
+    options.drive = drive.get();
     host = MakeHeadlessHost(options, &error);
   } else {
     SdlOptions options;
@@ -196,11 +201,13 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
         !ParseSwitch("KOLIBRI_SOUND", &options.sound, &error)) {
       return Fail(name, error);
     }
+    options.drive = drive.get();
     host = MakeSdlHost(options, &error);
     if (!host)
       error = "cannot open a window (" + error + "); set KOLIBRI_HOST=headless to run without one";
   }
   if (!host) return Fail(name, error);
+  machineHost = host.get();
 
   PowerOn(host.get(), settings);
   int code = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/cp852.h"
+#include "platform/host/cd.h"
 #include "platform/host/child.h"
 #include "platform/host/files.h"
 #include "platform/host/keys.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-enum class Op { Move, Press, Release, Key, Break, Type, Shot };
+enum class Op { Move, Press, Release, Key, Break, Type, Shot, Insert, Eject };
 
 struct Event {
   uint64_t at = 0;  // virtual microseconds
@@ -79,8 +80,10 @@ struct HeadlessHost final : Host {
   std::deque<Event> events;
   std::deque<uint16_t> typed;  // keys waiting for room in the BIOS buffer
   uint16_t buttons = 0;
+  cd::ChangerDrive* drive = nullptr;
 
   uint64_t Micros() override { return now; }
+  CdDrive* Drive() override { return drive; }
 
   void Poll() override { RunDue(); }
 
@@ -158,6 +161,12 @@ struct HeadlessHost final : Host {
         if (!error.empty()) std::fprintf(stderr, "headless: %s\n", error.c_str());
         break;
       }
+      case Op::Insert:
+        InsertDisc(drive, e.text, "headless");
+        break;
+      case Op::Eject:
+        if (drive) drive->Eject();
+        break;
     }
     while (!typed.empty() && KeyboardHostPush(typed.front())) typed.pop_front();
   }
@@ -238,6 +247,16 @@ bool ParseScript(const std::string& script, std::deque<Event>* events, std::stri
       e.op = Op::Shot;
       e.text = args[0];
       events->push_back(e);
+    } else if (command == "insert") {
+      // The rest of the line is the path, blanks and all.
+      if (rest.empty()) return fail("insert PATH");
+      e.op = Op::Insert;
+      e.text = rest;
+      events->push_back(e);
+    } else if (command == "eject") {
+      if (!args.empty()) return fail("eject");
+      e.op = Op::Eject;
+      events->push_back(e);
     } else {
       return fail("unknown command '" + command + "'");
     }
@@ -250,6 +269,7 @@ bool ParseScript(const std::string& script, std::deque<Event>* events, std::stri
 std::unique_ptr<Host> MakeHeadlessHost(const HeadlessOptions& options, std::string* error) {
   auto host = std::make_unique<HeadlessHost>();
   host->limit = options.timeLimitMicros;
+  host->drive = options.drive;
   if (!ParseScript(options.script, &host->events, error)) return nullptr;
   return host;
 }

@@ -6,9 +6,14 @@
 
 #include "platform/machine.h"
 
+namespace cd {
+struct ChangerDrive;
+}
+
 struct HeadlessOptions {
   std::string script;  // text of the input script
   uint64_t timeLimitMicros = 600ull * 1000000;
+  cd::ChangerDrive* drive = nullptr;  // the CD-ROM drive, nullptr for none
 };
 
 // Parses a script; on error returns nullptr and a message naming the line.

@@ -80,6 +80,7 @@ std::unique_ptr<Host> MakeSdlHost(const SdlOptions& options, std::string* error)
     return nullptr;
   }
   auto host = std::make_unique<SdlHost>();
+  host->input.drive = options.drive;
   if (!host->video.Open(options, error)) return nullptr;
   SDL_StartTextInput();
   if (options.sound) host->audio.Open();

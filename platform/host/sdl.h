@@ -7,10 +7,15 @@
 #include "platform/host/usersettings.h"
 #include "platform/machine.h"
 
+namespace cd {
+struct ChangerDrive;
+}
+
 struct SdlOptions {
   std::string title;
   UserSettings user;  // scaling, full screen, volume, mute
   bool sound = true;  // false: no audio device at all
+  cd::ChangerDrive* drive = nullptr;  // the CD-ROM drive, nullptr for none
 };
 
 // nullptr and a message when no window can be opened.

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/cp852.h"
+#include "platform/host/cd.h"
 #include "platform/host/keys.h"
 #include "platform/host/sdl_parts.h"
 #include "platform/keyboard.h"
@@ -70,6 +71,13 @@ bool SdlInput::Handle(const SDL_Event& e) {
     }
     case SDL_KEYDOWN:
       return KeyDown(e.key.keysym);
+    case SDL_DROPFILE:
+      // A sheet or an image dropped on the window goes into the drive.
+      if (e.drop.file) {
+        InsertDisc(drive, e.drop.file, "kolibri-cd");
+        SDL_free(e.drop.file);
+      }
+      return false;
     default:
       return false;
   }
@@ -79,6 +87,12 @@ bool SdlInput::KeyDown(const SDL_Keysym& k) {
   bool ctrl = k.mod & KMOD_CTRL, alt = k.mod & KMOD_ALT;
   if (alt && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)) {
     video->ToggleFullscreen();
+    return false;
+  }
+  if (ctrl && k.sym == SDLK_F4) {
+    // Out and in again: the disc is read anew.
+    if (drive) drive->Eject();
+    InsertDisc(drive, "", "kolibri-cd");
     return false;
   }
   if (ctrl && k.sym == SDLK_F5) {

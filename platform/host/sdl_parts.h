@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/cd.h"
 #include "platform/host/files.h"
 #include "platform/host/render.h"
 #include "platform/host/sdl.h"
@@ -67,6 +68,7 @@ struct SdlAudio {
 
 struct SdlInput {
   SdlVideo* video = nullptr;
+  cd::ChangerDrive* drive = nullptr;
   SdlClock* clock = nullptr;
   bool quit = false;
   uint16_t buttons = 0;
@@ -112,5 +114,6 @@ struct SdlHost final : Host {
     return OpenRegularFile(path, write, error, size);
   }
   bool Execute(const std::string& path, const std::string& tail) override;
+  CdDrive* Drive() override { return input.drive; }
   void Ended(int code) override;
 };

@@ -21,6 +21,7 @@ int RunStoreKey(const std::vector<std::string>& args);
 int RunPic(const std::vector<std::string>& args);
 int RunPicToPng(const std::vector<std::string>& args);
 int RunCheck(const std::vector<std::string>& args);
+int RunDisc(const std::vector<std::string>& args);
 
 // Shared helpers.
 int Fail(const std::string& message);      // prints "kmtool: message", returns 1

@@ -20,6 +20,10 @@ struct Command {
 const Command kCommands[] = {
     {"check", "check ISSUE_DIR", "what in an issue directory the shell would stumble over",
      RunCheck},
+    {"disc", "disc [--libcdio] DISC.cue|DEVICE",
+     "a CD's table of contents as the programs see it, and any problem with its sheet or files "
+     "(--libcdio: read the sheet with libcdio's own image driver)",
+     RunDisc},
     {"mek", "mek PICTURE.png OUT.mek", "640x480 palette PNG to a .mek picture", RunMek},
     {"mek-png", "mek-png PICTURE.mek OUT.png", ".mek picture to a palette PNG", RunMekToPng},
     {"sprites", "sprites OUT.tad PREV.png NEXT.png INTRO1.png INTRO2.png INTRO3.png INTRO4.png",
