@@ -13,8 +13,8 @@ struct ChangerDrive;
 
 struct SdlOptions {
   std::string title;
-  UserSettings user;  // scaling, full screen, volume, mute
-  bool sound = true;  // false: no audio device at all
+  UserSettings user;                  // scaling, full screen, volume, mute
+  bool sound = true;                  // false: no audio device at all
   cd::ChangerDrive* drive = nullptr;  // the CD-ROM drive, nullptr for none
 };
 
