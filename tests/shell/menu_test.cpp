@@ -93,6 +93,7 @@ struct Hits : ::testing::Test {
   }
 };
 
+// The edges below are written as pixels, not read from graphics/layout.h: they pin the table.
 TEST_F(Hits, RowsAndTheGapsBetweenThem) {
   const struct {
     int page, x, y;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/framebuffer.h"
+#include "platform/dac.h"
 #include "platform/video.h"
 #include "pngio/pngio.h"
 #include "shell/dispatch.h"
@@ -80,8 +81,8 @@ double MeanError(const pngio::Image& shown, const pngio::RgbImage& painted) {
   double error = 0;
   for (size_t i = 0; i < shown.pixels.size(); ++i) {
     for (int k = 0; k < 3; ++k) {
-      int level = shown.palette[shown.pixels[i]][k] >> 2;
-      error += std::abs((level * 255 + 31) / 63 - painted.rgb[i * 3 + k]);
+      uint8_t level = shown.palette[shown.pixels[i]][k] >> 2;
+      error += std::abs(DacLevel(level) - painted.rgb[i * 3 + k]);
     }
   }
   return error / (shown.pixels.size() * 3);
