@@ -1,5 +1,6 @@
 // kolibri-cd: the drive service that the programs start when none runs.
 //   kolibri-cd --dir DIR --disc SOURCE
+//   kolibri-cd --status [--dir DIR]     what the running service's drive holds and plays
 // Settings from the environment: KOLIBRI_CD_IDLE (seconds without play or client before it
 // ends, default 60), KOLIBRI_CD_CAPTURE (a WAV file that receives the audio instead).
 #include <cstdio>
@@ -9,14 +10,50 @@
 
 #include "cddrive/service.h"
 
+namespace {
+
+std::string Msf(uint32_t frames) {
+  char s[16];
+  std::snprintf(s, sizeof s, "%02u:%02u.%02u", frames / 4500 % 100, frames / 75 % 60, frames % 75);
+  return s;
+}
+
+// Asks a running service, without starting one.
+int Status(const std::string& dir) {
+  cd::ClientOptions options;
+  options.dir = dir;
+  cd::DriveClient client(options);
+  cd::Reply state;
+  if (!client.State(&state)) {
+    std::printf("no drive service runs\n");
+    return 1;
+  }
+  std::printf("holds: %s\n", state.source.c_str());
+  if (state.playing) {
+    std::printf("playing at %s\n", Msf(state.position).c_str());
+  } else {
+    std::printf("not playing\n");
+  }
+  if (!state.message.empty()) std::printf("problem: %s\n", state.message.c_str());
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   cd::ServiceOptions options;
   options.source = "empty";
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--dir")) {
-      options.dir = argv[i + 1];
-    } else if (!std::strcmp(argv[i], "--disc")) {
-      options.source = argv[i + 1];
+  bool status = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--status")) {
+      status = true;
+    } else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) {
+      options.dir = argv[++i];
+    } else if (!std::strcmp(argv[i], "--disc") && i + 1 < argc) {
+      options.source = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: kolibri-cd --dir DIR --disc SOURCE | --status [--dir DIR]\n");
+      return 2;
     }
   }
   if (options.dir.empty()) {
@@ -27,6 +64,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (status) return Status(options.dir);
   if (const char* v = std::getenv("KOLIBRI_CD_IDLE"); v && *v) {
     char* end;
     double s = std::strtod(v, &end);

@@ -165,4 +165,65 @@ TEST(Window, CdPlayerShowsItsScreenAndEndsOnAKeyPress) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
+// Ctrl+F4 in the window ejects the CD and inserts it again, reading its sheet anew: a sheet
+// that has gone bad since leaves the drive empty, and the drive service says why.
+TEST(Window, CtrlF4EjectsTheDiscAndInsertsItAgain) {
+  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  Scenario s;
+  s.name = "window-cd";
+  s.program = "krg.prg";
+  s.script = "wait 100\n";
+  s.env = {{"KOLIBRI_CD", "none"}};
+  RunResult run = RunScenario(s);
+  std::string dir = run.directory;
+  fs::create_directories(dir + "/run");
+  fs::permissions(dir + "/run", fs::perms::owner_all);
+  std::vector<char> bin(2352 * 400, 0);
+  std::FILE* f = std::fopen((dir + "/d.bin").c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(bin.data(), 1, bin.size(), f);
+  std::fclose(f);
+  auto writeSheet = [&](const std::string& text) {
+    std::FILE* c = std::fopen((dir + "/d.cue").c_str(), "w");
+    std::fputs(text.c_str(), c);
+    std::fclose(c);
+  };
+  writeSheet("FILE d.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+  std::string runtime = "XDG_RUNTIME_DIR=" + dir + "/run";
+  std::string status = runtime + " " + dir + "/kolibri-cd --status > " + dir + "/status.txt";
+  auto statusSays = [&](const std::string& what) {
+    for (int i = 0; i < 50; ++i) {
+      if (std::system(status.c_str()) == 0 &&
+          ReadText(dir + "/status.txt").find(what) != std::string::npos) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  };
+
+  std::string display = ":" + std::to_string(200 + getpid() % 40);
+  pid_t xvfb = Start({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
+  ASSERT_GT(xvfb, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::string previous = fs::current_path().string();
+  fs::current_path(dir);
+  pid_t app = Start({"./krg.prg"},
+                    {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "KOLIBRI_CD=" + dir + "/d.cue",
+                     "KOLIBRI_CD_IDLE=2", "KOLIBRI_CD_CAPTURE=" + dir + "/capture.wav", runtime});
+  // The player reads the disc as it starts, which starts the drive service with it.
+  bool holds = statusSays("holds: " + dir + "/d.cue");
+  writeSheet("FILE d.bin BINARY\nTRACK 01 AUDIO\n");
+  std::string key = "DISPLAY=" + display + " xdotool mousemove 700 550 key ctrl+F4";
+  EXPECT_EQ(std::system(key.c_str()), 0);
+  bool empty = statusSays("problem: d.cue:2: TRACK 1 has no INDEX 01");
+  std::string said = ReadText(dir + "/status.txt");
+  Stop(app);
+  Stop(xvfb);
+  fs::current_path(previous);
+  EXPECT_TRUE(holds) << said;
+  EXPECT_TRUE(empty) << said;
+  EXPECT_NE(said.find("holds: empty"), std::string::npos) << said;
+}
+
 }  // namespace
