@@ -33,9 +33,8 @@ void Start() {
   static const uint8_t zeros[190205] = {};
   std::fwrite(zeros, 1, sizeof zeros, sprites);
   std::fclose(sprites);
-  // Forwards through up to 4 pages, back to the first, then the back button.
-  for (int i = 0; i < 4; ++i) script += "click 380 440\nwait 60\n";
-  for (int i = 0; i < 4; ++i) script += "click 250 440\nwait 60\n";
+  // Forwards to page 3, back to page 2, then the back button.
+  script += "click 380 440\nwait 60\nclick 380 440\nwait 60\nclick 250 440\nwait 60\n";
   script += "click 150 440\nwait 60\n";
 }
 

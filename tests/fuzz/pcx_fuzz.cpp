@@ -1,5 +1,6 @@
-// The shell's PCX decoder on any bytes, at each place the menu shows a PCX picture: it must
-// neither crash nor read past the bytes it has read. The first byte picks the place.
+// The shell's PCX decoder on any bytes, at each place the menu shows a PCX picture or in a small
+// area (up to 64 x 64, so that most runs are quick): it must neither crash nor read past the
+// bytes it has read. The first byte picks the place, or with its top bit the area's size.
 #include <unistd.h>
 
 #include <cstdint>
@@ -45,12 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.action == MenuAction::Pcx && count < 16) places[count++] = &e;
   }
   const DispatchEntry& e = *places[data[0] % count];
+  int16_t width = e.width, height = e.height;
+  if (data[0] & 0x80) {
+    width = static_cast<int16_t>(1 + (data[0] & 7) * 9);
+    height = static_cast<int16_t>(1 + (data[0] >> 3 & 7) * 9);
+  }
   std::FILE* f = std::fopen("f.pcx", "wb");
   if (!f) std::abort();
   if (size > 1 && std::fwrite(data + 1, 1, size - 1, f) != size - 1) std::abort();
   std::fclose(f);
   try {
-    DrawPcx("f.pcx", e.x, e.y, e.width, e.height);
+    DrawPcx("f.pcx", e.x, e.y, width, height);
   } catch (const ProgramExit&) {
     // A file shorter than its palette ends the program: a clean end.
   }
