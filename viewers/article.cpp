@@ -30,11 +30,15 @@ void ReadPage(uint32_t offset) {
   pageConsumed = 0;
 }
 
+// However long its lines, a page reads at most one 64 KiB segment of the store, so that a store
+// without line feeds costs no more than that; the page ends there as at the store's end.
+constexpr uint32_t kMaxPageRead = 65536;
+
 // The next text byte of the page, or -1 when the store has no more. A page longer than the
 // buffer is read on in further pieces rather than past the buffer's end.
 int NextByte() {
   if (readIndex == readCount) {
-    if (readCount < kPageBytes) return -1;
+    if (readCount < kPageBytes || pageConsumed + readCount + kPageBytes > kMaxPageRead) return -1;
     pageConsumed += readCount;
     readCount = FileReadChecked(ArticleStore, PageText, kPageBytes);
     readIndex = 0;

@@ -473,6 +473,17 @@ TEST_F(Reader, ArticleOverTwoHundredSixtyPagesStopsAtTheLast) {
   EXPECT_EQ(Arrows(), std::make_pair(int{kPrevSprite}, 0));
 }
 
+TEST_F(Reader, PageWithoutLineFeedsReadsOneSegmentAtMost) {
+  // 4 MB of letters: the first page takes 42 buffers (64512 bytes) and ends there; the next
+  // page goes on from there.
+  ASSERT_EQ(Read(Article(std::string(4 << 20, 'z')), 40, {kNext}), kStillReading);
+  EXPECT_EQ(PageStarts[2], kOffset + 42 * 1536);
+  EXPECT_EQ(PageStarts[3], kOffset + 2 * 42 * 1536);
+  Content want;
+  want.Line(1, std::string(80, 'z'), 245);
+  EXPECT_TRUE(ContentIs(want));
+}
+
 TEST_F(Reader, StoreEndingInsideAPage) {
   const struct {
     const char* name;
