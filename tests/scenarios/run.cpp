@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,13 @@ RunResult RunScenario(const Scenario& scenario) {
     // A script fixture is a program the shell may start.
     if (bytes.rfind("#!", 0) == 0)
       fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+  }
+  for (const auto& [name, what] : scenario.special) {
+    fs::path path = fs::path(run.directory) / name;
+    fs::remove(path);
+    if (what == "directory") fs::create_directory(path);
+    if (what == "fifo") mkfifo(path.c_str(), 0644);
+    if (what == "loop") fs::create_symlink(name, path);
   }
   std::string scriptPath = run.directory + "/script.txt";
   std::ofstream(scriptPath) << scenario.script;

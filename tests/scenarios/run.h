@@ -30,6 +30,9 @@ struct Scenario {
   std::map<std::string, std::string> env;    // extra KOLIBRI_... settings
   std::vector<std::string> remove;           // data files to delete from the copy
   std::map<std::string, std::string> files;  // files to write into the copy
+  // Names to make into something that is not a file: "directory", "fifo" or "loop" (a symlink
+  // to itself).
+  std::map<std::string, std::string> special;
   double timeLimit = 120;
   std::string name;  // names the run directory under the shots folder when set
 };

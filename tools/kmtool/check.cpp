@@ -62,7 +62,11 @@ bool Load(Report& report, const std::string& directory, const std::string& name,
   }
   std::string error;
   if (!ReadFile(path, bytes, &error)) {
-    report.Problem(name, error);
+    // What the shell does when the open fails: a checked file stops it with error 5 (access
+    // denied), a probed one leaves its row doing nothing.
+    if (error.rfind(path + ": ", 0) == 0) error = error.substr(path.size() + 2);
+    report.Problem(name, error + (missingIsProblem ? " (the shell stops with error 5)"
+                                                   : " (" + whenMissing + ")"));
     return false;
   }
   return true;
