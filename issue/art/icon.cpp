@@ -18,10 +18,10 @@ constexpr int kLarge = 1024;
 constexpr int kSizes[] = {16, 32, 48, 64, 128, 256};
 
 // Where the bird's feathers reach when drawn at the origin at scale 1.
-Box BirdBounds() {
+Box BirdBounds(float wingLift) {
   constexpr int kSide = 400, kAt = 200;
   Canvas layer = Canvas::Layer(kSide, kSide);
-  Hummingbird(layer, Xf{{kAt, kAt}, 1}, 0.1f);
+  Hummingbird(layer, Xf{{kAt, kAt}, 1}, wingLift);
   Box b;
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x)
@@ -29,7 +29,9 @@ Box BirdBounds() {
   return b;
 }
 
-Canvas DrawIcon() {
+// The small icons fold the wings back, so that the bird is larger in the badge; the ring is
+// thicker, to stay a pixel wide.
+Canvas DrawIcon(bool small) {
   Canvas cv = Canvas::Layer(kLarge, kLarge);
   const V2 centre{512, 540};
   const float radius = 440;
@@ -43,14 +45,16 @@ Canvas DrawIcon() {
   });
   Field ring(kLarge, kLarge, 6);
   Disc(ring, centre, radius);
-  CutDisc(ring, centre, radius - 34);
-  Shade(cv, ring, 17, Profile::kTube, [](int, int, const Lit& l) { return Gold(l); });
+  float rim = small ? 70 : 34;
+  CutDisc(ring, centre, radius - rim);
+  Shade(cv, ring, rim / 2, Profile::kTube, [](int, int, const Lit& l) { return Gold(l); });
   // The bird fills the badge; its wings rise over the rim.
-  Box b = BirdBounds();
+  float wingLift = small ? -0.4f : 0.1f;
+  Box b = BirdBounds(wingLift);
   const float left = 60, right = 990, top = 20, bottom = 900;
   float s = std::min((right - left) / (b.x1 - b.x0), (bottom - top) / (b.y1 - b.y0));
   V2 at{(left + right) / 2 - s * (b.x0 + b.x1) / 2, (top + bottom) / 2 - s * (b.y0 + b.y1) / 2};
-  Hummingbird(cv, Xf{at, s}, 0.1f);
+  Hummingbird(cv, Xf{at, s}, wingLift);
   cv.Clamp();
   return cv;
 }
@@ -80,13 +84,13 @@ Canvas Reduce(const Canvas& big, int n) {
 }
 
 std::string DrawIcons(const std::string& dir) {
-  Canvas big = DrawIcon();
+  Canvas big = DrawIcon(false), small = DrawIcon(true);
   for (int n : kSizes) {
     std::string folder = dir + "/hicolor/" + std::to_string(n) + "x" + std::to_string(n) + "/apps";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return "cannot make " + folder;
-    std::string err = WriteRgba(folder + "/kolibrimag.png", Reduce(big, n));
+    std::string err = WriteRgba(folder + "/kolibrimag.png", Reduce(n <= 32 ? small : big, n));
     if (!err.empty()) return err;
   }
   return "";
