@@ -1,5 +1,6 @@
 #include "tools/quantise.h"
 
+#include <dlfcn.h>
 #include <libimagequant.h>
 
 #include <memory>
@@ -16,6 +17,18 @@ struct LiqDeleter {
 };
 template <class T>
 using Owned = std::unique_ptr<T, LiqDeleter>;
+
+// libimagequant spreads its work over every core with OpenMP. On pictures this small the
+// threads mostly wait for each other, busily, and a build quantises several pictures at once:
+// one thread is as fast alone and far faster on a busy machine, with the same result.
+void OneThread() {
+  static const bool done = [] {
+    using SetThreads = void (*)(int);
+    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
+    return true;
+  }();
+  (void)done;
+}
 
 std::vector<uint8_t> Rgba(const Picture& p) {
   std::vector<uint8_t> rgba(static_cast<size_t>(p.width) * p.height * 4, 255);
@@ -38,6 +51,7 @@ int Distance(const Colour& a, const liq_color& b) {
 
 std::string ChoosePalette(const std::vector<Picture>& pictures, const std::vector<Colour>& fixed,
                           int colours, bool vga, std::vector<Colour>* palette) {
+  OneThread();
   Owned<liq_attr> attr(liq_attr_create());
   if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK ||
       (vga && liq_set_min_posterization(attr.get(), 2) != LIQ_OK)) {
@@ -72,6 +86,7 @@ std::string ChoosePalette(const std::vector<Picture>& pictures, const std::vecto
 
 std::string Remap(const Picture& picture, const std::vector<Colour>& palette, float dither,
                   std::vector<uint8_t>* indices) {
+  OneThread();
   // The palette goes in as fixed colours filling the whole output palette, so that the
   // quantiser keeps it as it is and only maps and dithers.
   Owned<liq_attr> attr(liq_attr_create());
