@@ -1,6 +1,6 @@
 // The shell's PCX decoder on any bytes, at each place the menu shows a PCX picture or in a small
 // area (up to 64 x 64, so that most runs are quick): it must neither crash nor read past the
-// bytes it has read. The first byte picks the place, or with its top bit the area's size.
+// bytes it has read. The first byte picks the area's size, or with its top bit the place.
 #include <unistd.h>
 
 #include <cstdint>
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const DispatchEntry& e = *places[data[0] % count];
   int16_t width = e.width, height = e.height;
-  if (data[0] & 0x80) {
+  if (!(data[0] & 0x80)) {
     width = static_cast<int16_t>(1 + (data[0] & 7) * 9);
     height = static_cast<int16_t>(1 + (data[0] >> 3 & 7) * 9);
   }
