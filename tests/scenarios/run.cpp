@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,8 +27,20 @@ std::string TempDirectory(const std::string& name) {
     fs::create_directories(dir);
     return dir.string();
   }
+  // A run without a name leaves nothing behind: its copy of the issue (45 MB) goes when the
+  // test program ends, after the tests have looked at it.
+  static std::vector<std::string> made;
+  if (made.empty()) {
+    std::atexit([] {
+      for (const std::string& dir : made) {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+      }
+    });
+  }
   char pattern[] = "/tmp/kolibri-scenario-XXXXXX";
-  return mkdtemp(pattern);
+  made.push_back(mkdtemp(pattern));
+  return made.back();
 }
 
 }  // namespace
