@@ -1,4 +1,5 @@
-// What the fuzz targets share: a directory of their own, removed when the run ends.
+// What the fuzz targets share: a directory of their own, in memory where there is room for it
+// (every run writes its input there), removed when the run ends.
 #pragma once
 
 #include <unistd.h>
@@ -10,8 +11,10 @@
 
 inline void EnterScratchDirectory() {
   static std::string directory;
-  char pattern[] = "/tmp/kolibri-fuzz-XXXXXX";
-  if (!mkdtemp(pattern) || chdir(pattern) != 0) std::abort();
+  char memory[] = "/dev/shm/kolibri-fuzz-XXXXXX";
+  char disk[] = "/tmp/kolibri-fuzz-XXXXXX";
+  char* pattern = mkdtemp(memory) ? memory : disk;
+  if ((pattern == disk && !mkdtemp(disk)) || chdir(pattern) != 0) std::abort();
   directory = pattern;
   std::atexit([] {
     std::error_code ec;
