@@ -224,8 +224,11 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name) {
   return path;
 }
 
-std::unique_ptr<Disc> OpenCueDisc(const std::string& path, std::string* error,
-                                  std::vector<std::string>* warnings) {
+namespace {
+
+// A sheet's text, with `path` the sheet's (or the image's) own path for its name and directory.
+std::unique_ptr<Disc> OpenSheet(const std::string& text, const std::string& path,
+                                std::string* error, std::vector<std::string>* warnings) {
   std::string sheetName = BaseOf(path);
   auto fail = [&](int line, const std::string& reason) -> std::unique_ptr<Disc> {
     *error = line > 0 ? sheetName + ":" + std::to_string(line) + ": " + reason
@@ -236,17 +239,9 @@ std::unique_ptr<Disc> OpenCueDisc(const std::string& path, std::string* error,
     if (warnings) warnings->push_back(sheetName + ":" + std::to_string(line) + ": " + what);
   };
   struct stat st;
-  if (stat(path.c_str(), &st) != 0)
-    return fail(0, "cannot open the sheet: " + std::string(std::strerror(errno)));
-  if (!S_ISREG(st.st_mode)) return fail(0, "not a file");
-  if (static_cast<uint64_t>(st.st_size) > kMaxCueBytes) return fail(0, "too large for a CUE sheet");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(0, "cannot open the sheet");
-  std::ostringstream text;
-  text << in.rdbuf();
   CueSheet sheet;
   CueError cueError;
-  if (!ParseCue(text.str(), &sheet, &cueError)) return fail(cueError.line, cueError.reason);
+  if (!ParseCue(text, &sheet, &cueError)) return fail(cueError.line, cueError.reason);
 
   auto disc = std::make_unique<ImageDisc>();
   std::string dir = DirOf(path);
@@ -377,15 +372,81 @@ std::unique_ptr<Disc> OpenCueDisc(const std::string& path, std::string* error,
   return disc;
 }
 
+bool EndsWithNoCase(const std::string& s, const char* suffix) {
+  size_t n = std::strlen(suffix);
+  return s.size() >= n && SameNoCase(s.substr(s.size() - n), suffix);
+}
+
+// The sheet of a lone image: a sheet of the same name beside it, or one track of what it is
+// (an ISO's 2048-byte data sectors, raw 2352-byte data sectors that start with a sync pattern,
+// a sound file, or else raw audio sectors).
+std::unique_ptr<Disc> OpenImage(const std::string& path, std::string* error,
+                                std::vector<std::string>* warnings) {
+  std::string name = BaseOf(path), dir = DirOf(path);
+  size_t dot = name.rfind('.');
+  std::string beside = FindFileNoCase(dir, name.substr(0, dot) + ".cue");
+  if (dot != std::string::npos && !beside.empty()) return OpenCueDisc(beside, error, warnings);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = name + ": no such disc image";
+    return nullptr;
+  }
+  std::string type = "BINARY", mode = "AUDIO";
+  if (EndsWithNoCase(name, ".iso")) {
+    mode = "MODE1/2048";
+  } else {
+    uint8_t head[16] = {};
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    static const uint8_t kSync[12] = {0,    0xff, 0xff, 0xff, 0xff, 0xff,
+                                      0xff, 0xff, 0xff, 0xff, 0xff, 0};
+    SF_INFO info{};
+    SNDFILE* snd = nullptr;
+    if (in.gcount() == 16 && std::memcmp(head, kSync, 12) == 0) {
+      mode = head[15] == 2 ? "MODE2/2352" : "MODE1/2352";
+    } else if ((snd = sf_open(path.c_str(), SFM_READ, &info)) != nullptr) {
+      sf_close(snd);
+      type = "WAVE";
+    }
+  }
+  std::string quoted = name;
+  std::replace(quoted.begin(), quoted.end(), '"', '?');
+  return OpenSheet(
+      "FILE \"" + quoted + "\" " + type + "\nTRACK 01 " + mode + "\nINDEX 01 00:00:00\n", path,
+      error, warnings);
+}
+
+}  // namespace
+
+std::unique_ptr<Disc> OpenCueDisc(const std::string& path, std::string* error,
+                                  std::vector<std::string>* warnings) {
+  std::string sheetName = BaseOf(path);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    *error = sheetName + ": cannot open the sheet: " + std::strerror(errno);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxCueBytes) {
+    *error = sheetName + (S_ISREG(st.st_mode) ? ": too large for a CUE sheet" : ": not a file");
+    return nullptr;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return OpenSheet(text.str(), path, error, warnings);
+}
+
 std::unique_ptr<Disc> OpenDiscSource(const std::string& source, std::string* error,
                                      std::vector<std::string>* warnings) {
   error->clear();
   if (source == "empty") return nullptr;
   struct stat st;
-  if (stat(source.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+  bool exists = stat(source.c_str(), &st) == 0;
+  if ((exists && S_ISBLK(st.st_mode)) || (!exists && source.rfind("/dev/", 0) == 0)) {
     return OpenCdioDisc(source, false, error);
   }
-  return OpenCueDisc(source, error, warnings);
+  if (EndsWithNoCase(source, ".cue") || !exists) return OpenCueDisc(source, error, warnings);
+  return OpenImage(source, error, warnings);
 }
 
 }  // namespace cd

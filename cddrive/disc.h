@@ -35,7 +35,9 @@ std::unique_ptr<Disc> OpenCueDisc(const std::string& path, std::string* error,
 // by libcdio's own BIN/CUE driver instead of ours).
 std::unique_ptr<Disc> OpenCdioDisc(const std::string& device, bool image, std::string* error);
 
-// What KOLIBRI_CD names: a CUE sheet, a device, or "empty" (nullptr with no error).
+// What KOLIBRI_CD names (or what is dropped on the window): a CUE sheet, a device, "empty"
+// (nullptr with no error), or a lone image: a BIN or ISO of one data track, a sound file or raw
+// audio sectors as one audio track, or whatever the sheet of its name beside it says.
 std::unique_ptr<Disc> OpenDiscSource(const std::string& source, std::string* error,
                                      std::vector<std::string>* warnings = nullptr);
 

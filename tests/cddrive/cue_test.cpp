@@ -170,6 +170,16 @@ std::vector<Layout> Layouts() {
        {150, 450},
        750,
        {0x02, 0x40}},
+      {"Opus at 48 kHz and MP3, whatever type the sheet gives them",
+       [](const ScratchDir& d) {
+         WriteSine(d / "one.opus", 48000, 2, 2.0, SF_FORMAT_OGG | SF_FORMAT_OPUS);
+         WriteSine(d / "two.mp3", 44100, 2, 2.0, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+       },
+       "FILE one.opus OGG\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+       "FILE two.mp3 WAVE\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n",
+       {150, 300},
+       450,
+       {0, 0}},
       {"a 22050 Hz mono file is converted",
        [](const ScratchDir& d) { WriteSine(d / "low.wav", 22050, 1, 2.0); },
        "FILE low.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
@@ -218,6 +228,41 @@ TEST(CueDisc, AudioComesFromTheFilesAndGapsAreSilent) {
   EXPECT_TRUE(std::equal(two.begin(), two.end(), at(100)));
   EXPECT_TRUE(std::equal(silence.begin(), silence.begin() + 50 * cd::kSamplesPerSector, at(200)));
   EXPECT_TRUE(std::equal(three.begin(), three.end(), at(250)));
+}
+
+TEST(CueDisc, ALoneImageIsADiscOfOneTrackOrWhatItsSheetSays) {
+  ScratchDir dir;
+  AppendBin(dir / "game.iso", 0, 300, 2048, true);
+  std::string sync("\x00\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x00\x00\x02\x00\x01", 16);
+  dir.Write("data.bin", sync + std::string(2352 * 200 - 16, '\0'));
+  AppendBin(dir / "music.raw", 1, 250);
+  WriteSound(dir / "song.flac", 1, 400, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  AppendBin(dir / "two.bin", 1, 300);
+  AppendBin(dir / "two.bin", 2, 300);
+  dir.Write("TWO.CUE",
+            "FILE two.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+            "TRACK 02 AUDIO\nINDEX 01 00:04:00\n");
+  struct Case {
+    const char* file;
+    int tracks;
+    uint32_t leadOut;
+    uint8_t control;
+  } cases[] = {{"game.iso", 1, 450, 0x40},
+               {"data.bin", 1, 350, 0x40},
+               {"music.raw", 1, 400, 0},
+               {"song.flac", 1, 550, 0},
+               {"two.bin", 2, 750, 0}};
+  for (const Case& c : cases) {
+    std::string error;
+    auto disc = cd::OpenDiscSource(dir / c.file, &error);
+    ASSERT_TRUE(disc) << c.file << ": " << error;
+    EXPECT_EQ(disc->toc.last - disc->toc.first + 1, c.tracks) << c.file;
+    EXPECT_EQ(disc->toc.leadOut, c.leadOut) << c.file;
+    EXPECT_EQ(disc->toc.tracks[1].control, c.control) << c.file;
+  }
+  std::string error;
+  EXPECT_FALSE(cd::OpenDiscSource("/dev/no-such-drive", &error));
+  EXPECT_EQ(error, "/dev/no-such-drive: cannot open the drive");
 }
 
 TEST(CueDisc, ConvertedAudioKeepsItsTone) {

@@ -58,11 +58,12 @@ inline void WriteSound(const std::string& path, int track, uint32_t sectors,
 }
 
 // A sound file of other rate and channels: a slow sine, for the conversion path.
-inline void WriteSine(const std::string& path, int rate, int channels, double seconds) {
+inline void WriteSine(const std::string& path, int rate, int channels, double seconds,
+                      int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = channels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  info.format = format;
   SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
   if (!f) return;
   auto frames = static_cast<size_t>(rate * seconds);
