@@ -75,6 +75,27 @@ TEST(Check, NamesWhatTheShellWouldStumbleOver) {
        "PROBLEM  Cicl256.pic   66303 bytes; a texture needs 66304"},
       {"texture shorter than its palette", [](const fs::path& d) { Cut(d / "Cicl256.pic", 500); },
        "PROBLEM  Cicl256.pic   500 bytes, shorter than its palette"},
+      {"a directory in the player's place",
+       [](const fs::path& d) {
+         fs::remove(d / "krg.prg");
+         fs::create_directory(d / "krg.prg");
+       },
+       "PROBLEM  krg.prg       not a regular file: the CD player does not start"},
+      // The shell draws any PCX that holds its palette: only a shorter one stops it.
+      {"PCX of 800 bytes", [](const fs::path& d) { Cut(d / "metal.pcx", 800); },
+       "PROBLEM  metal.pcx     800 bytes, too short for a header, pixels and a palette (shown "
+       "garbled)"},
+      {"PCX shorter than its palette", [](const fs::path& d) { Cut(d / "metal.pcx", 767); },
+       "PROBLEM  metal.pcx     767 bytes, shorter than the palette (the shell stops with error "
+       "100)"},
+      {"store of random bytes",
+       [](const fs::path& d) {
+         std::string bytes(100000, 0);
+         uint32_t state = 7;
+         for (char& c : bytes) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+         std::ofstream(d / "km06.tad", std::ios::binary) << bytes;
+       },
+       "PROBLEM  km06.tad      no constant fits its line ends"},
       {"config with an unlisted key",
        [](const fs::path& d) { std::ofstream(d / "KM.CFG") << "R\r\n"; },
        "PROBLEM  km.cfg        its first character is not a menu key"},

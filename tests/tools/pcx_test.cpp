@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -219,6 +220,11 @@ TEST_F(PcxTool, ReadsTheHeadersWindowAndLinePadding) {
   EXPECT_EQ(w.pixels, (std::vector<uint8_t>{1, 2, 3, 7, 5, 6}));
   EXPECT_EQ(w.palette[200], (std::array<uint8_t, 3>{200, 200, 200}));
 
+  // A bare C0h is a pixel of 192, as the shell's viewer draws it; C1h C0h is one such pixel.
+  Spill(Path("c0.pcx"), HandMade(8, 1, 0, 0, 3, 0, 4, std::string("\xC0\x01\xC1\xC0\x05", 5)));
+  ASSERT_EQ(Kmtool("pcx-png " + Path("c0.pcx") + " " + Path("c0.png")).status, 0);
+  EXPECT_EQ(ReadIndexed(Path("c0.png")).pixels, (std::vector<uint8_t>{192, 1, 192, 5}));
+
   // An odd width is padded to an even line and comes back without the pad; bytes of C0h and
   // above and runs longer than 63 survive.
   pngio::Image odd;
@@ -271,6 +277,49 @@ TEST_F(PcxTool, OtherLayoutsAndBrokenFilesAreRefused) {
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(Path("bad.png")));
   }
+}
+
+// Broken PNG files in every command that reads one: one line and exit code 1, or a picture; the
+// sanitizer build ends with another code on a leak or a bad read, which fails the test.
+TEST_F(PcxTool, BrokenPngsEndInOneLineAndLeakNothing) {
+  pngio::Image indexed;
+  indexed.width = 16, indexed.height = 8;
+  for (uint32_t i = 0; i < 128; ++i) indexed.pixels.push_back(static_cast<uint8_t>(i % 7));
+  for (int i = 0; i < 7; ++i) indexed.palette.push_back({static_cast<uint8_t>(i * 30), 0, 9});
+  pngio::RgbImage rgb;
+  rgb.width = 16, rgb.height = 8;
+  for (uint32_t i = 0; i < 16 * 8 * 3; ++i) rgb.rgb.push_back(static_cast<uint8_t>(i * 37));
+  ASSERT_EQ(pngio::WriteIndexedPng(Path("p.png"), indexed), "");
+  ASSERT_EQ(pngio::WriteRgbPng(Path("t.png"), rgb), "");
+  int refused = 0;
+  for (const char* source : {"p.png", "t.png"}) {
+    const std::string png = Slurp(Path(source));
+    std::vector<std::string> broken;
+    for (size_t cut :
+         {size_t{8}, size_t{20}, size_t{33}, png.size() / 2, png.size() - 13, png.size() - 1}) {
+      broken.push_back(png.substr(0, cut));
+    }
+    for (size_t at : {size_t{12}, size_t{16}, size_t{19}, size_t{24}, size_t{25}, size_t{29},
+                      size_t{40}, png.size() / 2, png.size() - 20, png.size() - 5}) {
+      std::string b = png;
+      b[at] = static_cast<char>(b[at] ^ 0x5A);
+      broken.push_back(b);
+    }
+    for (size_t k = 0; k < broken.size(); ++k) {
+      SCOPED_TRACE(std::string(source) + " variant " + std::to_string(k));
+      Spill(Path("bad.png"), broken[k]);
+      for (const char* command : {"pcx", "mek", "pic"}) {
+        CommandResult r = Kmtool(std::string(command) + " " + Path("bad.png") + " " + Path("o"));
+        ASSERT_TRUE(r.status == 0 || r.status == 1) << command << ": " << r.output;
+        if (r.status == 1) {
+          ++refused;
+          EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+          EXPECT_EQ(r.output.rfind("kmtool: ", 0), 0u) << r.output;
+        }
+      }
+    }
+  }
+  EXPECT_GT(refused, 40);
 }
 
 }  // namespace
