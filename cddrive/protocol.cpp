@@ -107,6 +107,7 @@ std::vector<uint8_t> EncodeReply(const Reply& r) {
     }
   } else if (r.op == Op::State) {
     Put32(&payload, r.position);
+    Put32(&payload, r.pid);
     PutText(&payload, r.source, kMaxPath);
     PutText(&payload, r.message, 512);
   } else if (r.result == Result::Failed) {
@@ -145,6 +146,7 @@ bool DecodeReply(const uint8_t* data, size_t size, Reply* r) {
     }
   } else if (r->op == Op::State) {
     r->position = in.Get(4);
+    r->pid = in.Get(4);
     r->source = in.Text(in.Get(2));
     r->message = in.Text(in.Get(2));
   } else if (r->result == Result::Failed) {

@@ -23,7 +23,7 @@ enum class Op : uint8_t {
   Stop = 3,
   Insert = 4,  // a sheet's or device's path; empty: the disc that was in the drive last
   Eject = 5,
-  State = 6,  // -> position, what the drive holds, the last problem it met
+  State = 6,  // -> position, the service's process, what the drive holds, its last problem
 };
 
 enum class Result : uint8_t {
@@ -57,6 +57,7 @@ struct Reply {
   bool playing = false;
   CdDiscInfo toc;
   uint32_t position = 0;
+  uint32_t pid = 0;
   std::string source, message;
 };
 

@@ -64,6 +64,7 @@ std::vector<uint8_t> DriveState::Answer(const uint8_t* data, size_t size, bool t
     case Op::State:
       reply.playing = drive.Playing(nowMicros);
       reply.position = drive.Position(nowMicros);
+      reply.pid = static_cast<uint32_t>(getpid());
       reply.source = source;
       reply.message = problem;
       break;

@@ -28,7 +28,7 @@ int Status(const std::string& dir) {
     std::printf("no drive service runs\n");
     return 1;
   }
-  std::printf("holds: %s\n", state.source.c_str());
+  std::printf("service: process %u\nholds: %s\n", state.pid, state.source.c_str());
   if (state.playing) {
     std::printf("playing at %s\n", Msf(state.position).c_str());
   } else {

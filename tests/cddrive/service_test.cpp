@@ -2,6 +2,7 @@
 // shared by clients, refusing strangers and garbage, ending when idle. Each test has its own
 // socket directory and capture file.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -273,6 +274,28 @@ TEST_F(ServiceTest, EndsWhenIdleAndIsStartedAgain) {
   CdDiscInfo toc;
   bool playing;
   EXPECT_EQ(again.Disc(&toc, &playing), CdStatus::Ready);
+}
+
+TEST_F(ServiceTest, AServiceThatHangsOrDiesIsNotReadyWithoutHangingItsClient) {
+  cd::DriveClient client(Options());
+  CdDiscInfo toc;
+  bool playing;
+  ASSERT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+  cd::Reply state;
+  ASSERT_TRUE(client.State(&state));
+  auto pid = static_cast<pid_t>(state.pid);
+  ASSERT_GT(pid, 1);
+  kill(pid, SIGSTOP);
+  // The answer does not come within the client's time-out.
+  EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::NotReady);
+  kill(pid, SIGKILL);
+  kill(pid, SIGCONT);
+  // Just started, the service is not started again at once; the drive is simply not ready.
+  EXPECT_EQ(client.Play(150, 75, &playing), CdStatus::NotReady);
+  for (int i = 0; i < 500 && kill(pid, 0) == 0; ++i) usleep(10000);
+  // Later a request starts a new one.
+  usleep(5100000);
+  EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
 }
 
 TEST_F(ServiceTest, WithoutAServiceRequestsAnswerNotReady) {
