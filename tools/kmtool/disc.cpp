@@ -20,7 +20,7 @@ std::string Msf(uint32_t frames) {
 int RunDisc(const std::vector<std::string>& args) {
   bool viaLibcdio = !args.empty() && args[0] == "--libcdio";
   if (args.size() != (viaLibcdio ? 2u : 1u))
-    return Fail("usage: kmtool disc [--libcdio] DISC.cue|DEVICE");
+    return UsageError("kmtool disc [--libcdio] DISC.cue|DEVICE");
   const std::string& source = args.back();
   std::string error;
   std::vector<std::string> warnings;

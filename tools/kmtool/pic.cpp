@@ -16,7 +16,7 @@ constexpr size_t kPicBytes = kPaletteBytes + kSide * kSide;
 }  // namespace
 
 int RunPic(const std::vector<std::string>& args) {
-  if (args.size() != 2) return Fail("usage: kmtool pic PICTURE.png OUT.pic");
+  if (args.size() != 2) return UsageError("kmtool pic PICTURE.png OUT.pic");
   pngio::Image image;
   pngio::RgbImage rgb;
   bool truecolour = false;
@@ -42,7 +42,7 @@ int RunPic(const std::vector<std::string>& args) {
 }
 
 int RunPicToPng(const std::vector<std::string>& args) {
-  if (args.size() != 2) return Fail("usage: kmtool pic-png TEXTURE.pic OUT.png");
+  if (args.size() != 2) return UsageError("kmtool pic-png TEXTURE.pic OUT.png");
   std::vector<uint8_t> pic;
   std::string error;
   if (!ReadFile(args[0], &pic, &error)) return Fail(error);
