@@ -90,17 +90,20 @@ RunResult RunScenario(const Scenario& scenario) {
   run.dumpPath = run.directory + "/end.png";
   std::string tracePath = run.directory + "/trace.txt";
 
-  std::vector<std::string> env;
+  // A drive service of the run's own, gone soon after the run.
+  std::string runtime = run.directory + "/run";
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime};
   for (char** e = environ; *e; ++e) {
-    if (std::string(*e).rfind("KOLIBRI_", 0) != 0) env.emplace_back(*e);
+    std::string s = *e;
+    if (s.rfind("KOLIBRI_", 0) != 0 && s.rfind("XDG_RUNTIME_DIR=", 0) != 0) env.push_back(s);
   }
   // The scenario's own settings win over these.
   std::map<std::string, std::string> settings = {
-      {"KOLIBRI_HOST", "headless"},
-      {"KOLIBRI_SCRIPT", scriptPath},
-      {"KOLIBRI_DUMP", run.dumpPath},
-      {"KOLIBRI_TRACE", tracePath},
-      {"KOLIBRI_TIME_LIMIT", std::to_string(scenario.timeLimit)}};
+      {"KOLIBRI_CD_IDLE", "2"},       {"KOLIBRI_HOST", "headless"},
+      {"KOLIBRI_SCRIPT", scriptPath}, {"KOLIBRI_DUMP", run.dumpPath},
+      {"KOLIBRI_TRACE", tracePath},   {"KOLIBRI_TIME_LIMIT", std::to_string(scenario.timeLimit)}};
   for (const auto& [k, v] : scenario.env) settings[k] = v;
   for (const auto& [k, v] : settings) env.push_back(k + "=" + v);
   std::vector<char*> envp;

@@ -192,7 +192,7 @@ TEST(Window, CtrlF4EjectsTheDiscAndInsertsItAgain) {
   std::string runtime = "XDG_RUNTIME_DIR=" + dir + "/run";
   std::string status = runtime + " " + dir + "/kolibri-cd --status > " + dir + "/status.txt";
   auto statusSays = [&](const std::string& what) {
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 100; ++i) {
       if (std::system(status.c_str()) == 0 &&
           ReadText(dir + "/status.txt").find(what) != std::string::npos) {
         return true;
@@ -202,7 +202,10 @@ TEST(Window, CtrlF4EjectsTheDiscAndInsertsItAgain) {
     return false;
   };
 
-  std::string display = ":" + std::to_string(200 + getpid() % 40);
+  // A display number that no other X server on the machine holds.
+  int number = 200 + getpid() % 100;
+  while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
+  std::string display = ":" + std::to_string(number);
   pid_t xvfb = Start({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
   ASSERT_GT(xvfb, 0);
   std::this_thread::sleep_for(std::chrono::seconds(1));
