@@ -16,6 +16,7 @@ struct MouseDriver {
   int lastX = -1, lastY = -1;
 };
 MouseDriver driver;
+uint32_t stateReads = 0;
 
 void Clamp() {
   driver.x = std::clamp(driver.x, driver.minX, std::max(driver.minX, driver.maxX));
@@ -55,6 +56,11 @@ void Int33h_GetState(uint16_t* bx, uint16_t* cx, uint16_t* dx) {
   *bx = driver.buttons;
   *cx = static_cast<uint16_t>(driver.x);
   *dx = static_cast<uint16_t>(driver.y);
+  ++stateReads;
+}
+
+uint32_t MouseStateReads() {
+  return stateReads;
 }
 
 void Int33h_SetPosition(uint16_t cx, uint16_t dx) {

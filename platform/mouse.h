@@ -17,4 +17,8 @@ void Int33h_SetVerticalLimits(uint16_t min, uint16_t max);
 void MouseHostMove(int x, int y);
 void MouseHostButtons(uint16_t buttons);
 
+// How many times the program has asked for the state (function 0003h), so that the host can
+// show each press and release to it at least once.
+uint32_t MouseStateReads();
+
 void ResetMouseHardware();

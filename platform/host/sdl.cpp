@@ -1,6 +1,10 @@
 // The window host: the machine's device calls on the window's parts.
 #include "platform/host/sdl.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/host/child.h"
@@ -15,7 +19,8 @@ SdlHost::~SdlHost() {
 
 void SdlHost::Poll() {
   uint64_t now = Micros();
-  if (input.releasePending) input.ReleaseDue(now);
+  // A press or release shown now wakes a program that waits.
+  if (input.Advance(now)) inputArrived = true;
   if (now >= nextPump) {
     nextPump = now + 1000;
     SDL_Event event;
@@ -23,6 +28,15 @@ void SdlHost::Poll() {
       if (input.Handle(event)) inputArrived = true;
     }
     audio.TopUp();
+  }
+  if (input.pauseToggled) {
+    input.pauseToggled = false;
+    RunPaused();
+    now = Micros();
+  }
+  if (video.noticeUntil && now >= video.noticeUntil) {
+    video.noticeUntil = 0;
+    video.forcePresent = true;
   }
   if (now >= video.nextPresent || video.forcePresent) {
     video.Present(now);
@@ -35,19 +49,102 @@ void SdlHost::Poll() {
 }
 
 bool SdlHost::Execute(const std::string& path, const std::string& tail) {
-  int x, y;
+  int x, y, w, h;
   SDL_GetWindowPosition(video.window, &x, &y);
+  SDL_GetWindowSize(video.window, &w, &h);
+  bool full = video.Fullscreen();
   Silence();
+  // The companion's window opens where the magazine's was, full screen if it was.
+  std::string place = std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
+                      std::to_string(h);
+  setenv("KOLIBRI_WINDOW", place.c_str(), 1);
+  setenv("KOLIBRI_FULLSCREEN", full ? "1" : "0", 1);
   SDL_HideWindow(video.window);
   SDL_PumpEvents();
   bool started = RunChild(path, tail, "");
+  unsetenv("KOLIBRI_WINDOW");
   SDL_ShowWindow(video.window);
-  SDL_SetWindowPosition(video.window, x, y);
+  if (full) {
+    SDL_SetWindowFullscreen(video.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowPosition(video.window, x, y);
+  }
   SDL_RaiseWindow(video.window);
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+  // The buttons changed while the companion had the mouse: take them as they are, so the
+  // first click afterwards counts.
+  input.Resync(Micros());
   video.forcePresent = true;
   return started;
+}
+
+void SdlHost::RunPaused() {
+  clock.Pause();
+  audio.paused = true;
+  audio.Silence();
+  std::string title = SDL_GetWindowTitle(video.window);
+  SDL_SetWindowTitle(video.window, (title + " - paused (Pause resumes)").c_str());
+  video.notice = "Paused - press Pause to go on";
+  video.noticeUntil = kNever;
+  video.forcePresent = true;
+  video.Present(Micros());
+  for (bool paused = true; paused;) {
+    SDL_Event e;
+    if (!SDL_WaitEvent(&e)) break;
+    switch (e.type) {
+      case SDL_QUIT:
+        input.quit = true;
+        paused = false;
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_PAUSE && !(e.key.keysym.mod & KMOD_CTRL)) paused = false;
+        break;
+      case SDL_WINDOWEVENT:
+        video.forcePresent = true;
+        video.Present(clock.Micros());
+        break;
+    }
+  }
+  SDL_SetWindowTitle(video.window, title.c_str());
+  audio.paused = false;
+  clock.Resume();
+  video.noticeUntil = 0;
+  video.forcePresent = true;
+}
+
+void SdlHost::KeepSettings(const std::string& notice) {
+  std::string error = SaveUserSettings(user);
+  if (!error.empty()) std::fprintf(stderr, "kolibrimag: %s\n", error.c_str());
+  video.Notice(notice, Micros());
+}
+
+void SdlHost::CycleScaling() {
+  user.scale = user.scale == Scaling::Sharp     ? Scaling::Integer
+               : user.scale == Scaling::Integer ? Scaling::Fill
+                                                : Scaling::Sharp;
+  video.scale = user.scale;
+  video.forcePresent = true;
+  KeepSettings(std::string("Scaling: ") + ScalingName(user.scale));
+}
+
+void SdlHost::ToggleMute() {
+  user.mute = !user.mute;
+  audio.mute = user.mute;
+  KeepSettings(user.mute ? "Sound off" : "Sound on");
+}
+
+void SdlHost::ChangeVolume(int delta) {
+  user.volume = std::clamp(user.volume + delta, 0, 100);
+  audio.volume = user.volume;
+  user.mute = audio.mute = false;
+  KeepSettings("Volume " + std::to_string(user.volume) + "%");
+}
+
+void SdlHost::ToggleFullscreen() {
+  video.ToggleFullscreen();
+  user.fullscreen = video.Fullscreen();
+  KeepSettings(user.fullscreen ? "Full screen" : "Window");
 }
 
 // A program that ends in text mode with an error leaves its message on the screen, as it
@@ -79,10 +176,22 @@ std::unique_ptr<Host> MakeSdlHost(const SdlOptions& options, std::string* error)
     *error = SDL_GetError();
     return nullptr;
   }
+  // Without a display SDL falls back to drivers that show nothing: the magazine would run
+  // unseen.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!std::getenv("SDL_VIDEODRIVER") &&
+      (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
+    *error = "no display";
+    SDL_Quit();
+    return nullptr;
+  }
   auto host = std::make_unique<SdlHost>();
   host->input.drive = options.drive;
+  host->user = options.user;
   if (!host->video.Open(options, error)) return nullptr;
   SDL_StartTextInput();
+  host->audio.volume = options.user.volume;
+  host->audio.mute = options.user.mute;
   if (options.sound) host->audio.Open();
   host->clock.Start();
   return host;

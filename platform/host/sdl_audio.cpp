@@ -1,5 +1,8 @@
 // The window host's audio: the speaker's square tone, queued ahead.
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 
 #include "platform/host/sdl_parts.h"
 
@@ -11,14 +14,31 @@ constexpr int16_t kAudioLevel = 2400;
 }  // namespace
 
 void SdlAudio::Open() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  SDL_AudioSpec want{}, have{};
-  want.freq = kAudioRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = 512;
-  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device) SDL_PauseAudioDevice(device, 0);
+  // The sound libraries say in many lines of their own that there is no sound card; one line
+  // of ours says it instead.
+  std::fflush(stderr);
+  int saved = dup(2);
+  if (std::FILE* null = std::fopen("/dev/null", "we")) {
+    dup2(fileno(null), 2);
+    std::fclose(null);
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = kAudioRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  }
+  if (saved >= 0) {
+    dup2(saved, 2);
+    close(saved);
+  }
+  if (device) {
+    SDL_PauseAudioDevice(device, 0);
+  } else {
+    std::fprintf(stderr, "kolibrimag: no sound device; running without sound\n");
+  }
 }
 
 void SdlAudio::Close() {
@@ -39,13 +59,14 @@ void SdlAudio::Silence() {
 }
 
 void SdlAudio::TopUp() {
-  if (!device || !toneHz) return;
+  if (!device || !toneHz || paused) return;
+  const int16_t level = mute ? 0 : static_cast<int16_t>(kAudioLevel * volume / 100);
   const uint32_t want = kAudioRate / 10 * sizeof(int16_t);  // 100 ms ahead
   int16_t chunk[kAudioRate / 100];                          // 10 ms
   while (SDL_GetQueuedAudioSize(device) < want) {
     double step = static_cast<double>(toneHz) / kAudioRate;
     for (auto& s : chunk) {
-      s = tonePhase < 0.5 ? kAudioLevel : static_cast<int16_t>(-kAudioLevel);
+      s = tonePhase < 0.5 ? level : static_cast<int16_t>(-level);
       tonePhase += step;
       tonePhase -= std::floor(tonePhase);
     }

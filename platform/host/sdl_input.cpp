@@ -1,4 +1,5 @@
 // The window host's input: the keyboard as BIOS key words, the mouse as the driver sees it.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/cp852.h"
@@ -8,24 +9,37 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 
-void SdlInput::ReleaseDue(uint64_t now) {
-  for (int b = 0; b < 2; ++b) {
-    uint16_t bit = static_cast<uint16_t>(1 << b);
-    if ((releasePending & bit) && now >= pressedAt[b] + kShortestPress) {
-      releasePending &= static_cast<uint16_t>(~bit);
-      buttons &= static_cast<uint16_t>(~bit);
-      MouseHostButtons(buttons);
-    }
-  }
+bool SdlInput::Advance(uint64_t now) {
+  if (pending.empty() || now < shownAt + kShortestState) return false;
+  if (MouseStateReads() == readsWhenShown) return false;  // the program has not looked yet
+  buttons = pending.front();
+  pending.pop_front();
+  MouseHostButtons(buttons);
+  shownAt = now;
+  readsWhenShown = MouseStateReads();
+  return true;
 }
 
-uint64_t SdlInput::NextRelease(uint64_t limit) const {
-  for (int b = 0; b < 2; ++b) {
-    if ((releasePending & (1 << b)) && pressedAt[b] + kShortestPress < limit) {
-      limit = pressedAt[b] + kShortestPress;
-    }
-  }
-  return limit;
+uint64_t SdlInput::NextChange(uint64_t limit) const {
+  if (pending.empty()) return limit;
+  return std::min(limit, shownAt + kShortestState);
+}
+
+void SdlInput::Resync(uint64_t now) {
+  pending.clear();
+  uint32_t state = SDL_GetGlobalMouseState(nullptr, nullptr);
+  buttons = static_cast<uint16_t>(((state & SDL_BUTTON_LMASK) ? 1 : 0) |
+                                  ((state & SDL_BUTTON_RMASK) ? 2 : 0));
+  MouseHostButtons(buttons);
+  shownAt = now;
+  readsWhenShown = MouseStateReads();
+}
+
+void SdlInput::Button(uint16_t bit, bool down) {
+  uint16_t last = pending.empty() ? buttons : pending.back();
+  uint16_t next = down ? static_cast<uint16_t>(last | bit) : static_cast<uint16_t>(last & ~bit);
+  if (next != last) pending.push_back(next);
+  Advance(clock->Micros());
 }
 
 bool SdlInput::Handle(const SDL_Event& e) {
@@ -46,18 +60,7 @@ bool SdlInput::Handle(const SDL_Event& e) {
                                                            : 0;
       if (!bit) return false;
       video->PointerTo(e.button.x, e.button.y);
-      int index = bit == 1 ? 0 : 1;
-      if (e.type == SDL_MOUSEBUTTONDOWN) {
-        pressedAt[index] = clock->Micros();
-        releasePending &= static_cast<uint16_t>(~bit);
-        buttons |= bit;
-      } else if (clock->Micros() < pressedAt[index] + kShortestPress) {
-        releasePending |= bit;
-        return true;
-      } else {
-        buttons &= static_cast<uint16_t>(~bit);
-      }
-      MouseHostButtons(buttons);
+      Button(bit, e.type == SDL_MOUSEBUTTONDOWN);
       return true;
     }
     case SDL_TEXTINPUT: {
@@ -86,7 +89,7 @@ bool SdlInput::Handle(const SDL_Event& e) {
 bool SdlInput::KeyDown(const SDL_Keysym& k) {
   bool ctrl = k.mod & KMOD_CTRL, alt = k.mod & KMOD_ALT;
   if (alt && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)) {
-    video->ToggleFullscreen();
+    host->ToggleFullscreen();
     return false;
   }
   if (ctrl && k.sym == SDLK_F4) {
@@ -96,8 +99,30 @@ bool SdlInput::KeyDown(const SDL_Keysym& k) {
     return false;
   }
   if (ctrl && k.sym == SDLK_F5) {
-    SaveScreenshot(clock->Micros());
+    std::string name = SaveScreenshot(clock->Micros());
+    if (!name.empty()) video->Notice("Screenshot: " + name, clock->Micros());
     return false;
+  }
+  // The window's own keys; the programs never read them.
+  if (ctrl && !alt) {
+    switch (k.sym) {
+      case SDLK_F8:
+        host->CycleScaling();
+        return false;
+      case SDLK_F9:
+        host->ToggleMute();
+        return false;
+      case SDLK_F10:
+        host->ChangeVolume(-10);
+        return false;
+      case SDLK_F11:
+        host->ChangeVolume(10);
+        return false;
+    }
+  }
+  if (k.sym == SDLK_PAUSE && !ctrl) {
+    pauseToggled = true;
+    return true;
   }
   if (ctrl && (k.sym == SDLK_PAUSE || k.sym == SDLK_SCROLLLOCK || k.sym == SDLK_CANCEL)) {
     KeyboardHostBreak();

@@ -31,6 +31,15 @@ uint64_t SdlClock::Micros() {
   return v;
 }
 
+void SdlClock::Pause() {
+  pausedAt = SDL_GetPerformanceCounter();
+}
+
+void SdlClock::Resume() {
+  // The time spent paused never reaches the machine.
+  counterStart += SDL_GetPerformanceCounter() - pausedAt;
+}
+
 void SdlClock::Arrive(uint64_t until) {
   uint64_t v = Micros();
   if (v > until) {
@@ -55,7 +64,8 @@ void SdlHost::Idle(uint64_t until) {
     }
     uint64_t wake = until;
     if (presentPending) wake = std::min(wake, video.nextPresent);
-    wake = input.NextRelease(wake);
+    wake = input.NextChange(wake);
+    if (video.noticeUntil) wake = std::min(wake, video.noticeUntil);
     wake = std::min(wake, NextBlinkChange(now));
     if (audio.toneHz) wake = std::min(wake, now + 20000);
     uint64_t wait = std::min<uint64_t>(wake > now ? wake - now : 0, 100000);

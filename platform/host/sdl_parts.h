@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "platform/host/cd.h"
@@ -17,8 +18,12 @@
 struct SdlClock {
   uint64_t counterStart = 0, counterRate = 1;
   uint64_t lag = 0, lastWall = 0, lastVirtual = 0;
+  uint64_t pausedAt = 0;
 
   void Start();
+  // While paused the machine's clock stands still.
+  void Pause();
+  void Resume();
   uint64_t Wall();
   uint64_t Micros();
   // Ends a wait for `until` that overslept: the program sees exactly `until`.
@@ -34,8 +39,13 @@ struct SdlVideo {
   int scaledWidth = 0, scaledHeight = 0;
   uint64_t frameMicros = 16667;  // the display's refresh
   uint64_t nextPresent = 0;
-  bool fill = false;
+  Scaling scale = Scaling::Sharp;
   bool forcePresent = true;
+  // A short notice over the window (never in the screen or a screenshot), until a moment.
+  std::string notice;
+  uint64_t noticeUntil = 0;
+  SDL_Texture* noticeTexture = nullptr;
+  int noticeWidth = 0, noticeHeight = 0;
   ScreenSnapshot shown;
   ScreenImage screen;
 
@@ -48,15 +58,24 @@ struct SdlVideo {
   // A window position as a pointer position on the screen.
   void PointerTo(int wx, int wy);
   void ToggleFullscreen();
+  bool Fullscreen();
+  void Notice(const std::string& text, uint64_t now);
+
+ private:
+  void DrawNotice();
 };
 
-// Ctrl+F5: the screen as a PNG in the user's pictures folder.
-void SaveScreenshot(uint64_t micros);
+// Ctrl+F5: the screen as a PNG in the user's pictures folder, numbered so none is overwritten;
+// returns the file's name, or "" after saying what failed.
+std::string SaveScreenshot(uint64_t micros);
 
 struct SdlAudio {
   SDL_AudioDeviceID device = 0;
   uint32_t toneHz = 0;
   double tonePhase = 0;
+  int volume = 80;  // percent
+  bool mute = false;
+  bool paused = false;
 
   void Open();
   void Close();
@@ -66,25 +85,36 @@ struct SdlAudio {
   void TopUp();
 };
 
+struct SdlHost;
+
 struct SdlInput {
+  SdlHost* host = nullptr;
   SdlVideo* video = nullptr;
   cd::ChangerDrive* drive = nullptr;
   SdlClock* clock = nullptr;
   bool quit = false;
+  bool pauseToggled = false;
+  // The buttons as the program sees them, and the presses and releases the window saw after
+  // them, in order. Each state lasts at least kShortestState and one reading of the mouse by
+  // the program before the next one shows: a click shorter than the programs' polling would
+  // otherwise go unseen, and two clicks in a row would run together.
+  static constexpr uint64_t kShortestState = 60000;
   uint16_t buttons = 0;
-  // A click shorter than the programs' polling would go unseen: each press lasts at least this.
-  static constexpr uint64_t kShortestPress = 60000;
-  uint64_t pressedAt[2] = {0, 0};
-  uint16_t releasePending = 0;
+  std::deque<uint16_t> pending;
+  uint64_t shownAt = 0;
+  uint32_t readsWhenShown = 0;
 
   // Returns true for input the program may be waiting for.
   bool Handle(const SDL_Event& e);
-  // Releases a short click once it has lasted long enough.
-  void ReleaseDue(uint64_t now);
-  // When the next held-back release is due, or `limit`.
-  uint64_t NextRelease(uint64_t limit) const;
+  // Shows the next press or release when it is due; true when one was shown.
+  bool Advance(uint64_t now);
+  // When the next press or release may show, or `limit`.
+  uint64_t NextChange(uint64_t limit) const;
+  // After a companion ran: the buttons as they are now, nothing queued.
+  void Resync(uint64_t now);
 
  private:
+  void Button(uint16_t bit, bool down);
   bool KeyDown(const SDL_Keysym& k);
 };
 
@@ -98,10 +128,19 @@ struct SdlHost final : Host {
   bool presentPending = false;
   bool inputArrived = false;  // since the program began to wait
 
+  UserSettings user;  // as the window's keys last left them
+
   SdlHost() {
+    input.host = this;
     input.video = &video;
     input.clock = &clock;
   }
+  // The window's keys: a setting changed, kept in the settings file and noticed over the window.
+  void CycleScaling();
+  void ToggleMute();
+  void ChangeVolume(int delta);
+  void ToggleFullscreen();
+  void KeepSettings(const std::string& notice);
   ~SdlHost() override;
 
   uint64_t Micros() override { return clock.Micros(); }
@@ -116,4 +155,8 @@ struct SdlHost final : Host {
   bool Execute(const std::string& path, const std::string& tail) override;
   CdDrive* Drive() override { return input.drive; }
   void Ended(int code) override;
+
+ private:
+  // Pause: the machine stands still until the key comes again; the window says so.
+  void RunPaused();
 };

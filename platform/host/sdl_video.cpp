@@ -6,9 +6,11 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/host/sdl_parts.h"
 #include "platform/mouse.h"
+#include "platform/textfont.h"
 #include "platform/video.h"
 
 namespace {
@@ -40,14 +42,23 @@ std::string PicturesFolder() {
 }  // namespace
 
 bool SdlVideo::Open(const SdlOptions& options, std::string* error) {
-  // Sharp and fill both fill the window at 4:3; integer keeps whole multiples.
-  fill = options.user.scale != Scaling::Integer;
+  scale = options.user.scale;
   SDL_Rect usable{0, 0, 1280, 960};
   SDL_GetDisplayUsableBounds(0, &usable);
-  int scale = std::max(1, std::min((usable.w - 32) / 640, (usable.h - 64) / 480));
-  window =
-      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       640 * scale, 480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  int factor = std::max(1, std::min((usable.w - 32) / 640, (usable.h - 64) / 480));
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 640 * factor, h = 480 * factor;
+  // A companion opens where the magazine's window was.
+  if (const char* place = std::getenv("KOLIBRI_WINDOW")) {
+    int px, py, pw, ph;
+    if (std::sscanf(place, "%d,%d,%d,%d", &px, &py, &pw, &ph) == 4 && pw >= 320 && ph >= 240) {
+      x = px;
+      y = py;
+      w = pw;
+      h = ph;
+    }
+  }
+  window = SDL_CreateWindow(options.title.c_str(), x, y, w, h,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) {
     *error = SDL_GetError();
     return false;
@@ -70,6 +81,8 @@ bool SdlVideo::Open(const SdlOptions& options, std::string* error) {
 }
 
 void SdlVideo::Close() {
+  if (noticeTexture) SDL_DestroyTexture(noticeTexture);
+  noticeTexture = nullptr;
   if (texture) SDL_DestroyTexture(texture);
   if (scaledTexture) SDL_DestroyTexture(scaledTexture);
   if (renderer) SDL_DestroyRenderer(renderer);
@@ -85,7 +98,7 @@ SDL_Rect SdlVideo::Destination() {
   int logicalW = Display.kind == DisplayKind::Graphics && Display.width == 320 ? 320 : 640;
   int logicalH = logicalW * 3 / 4;
   double scale = std::min(static_cast<double>(w) / logicalW, static_cast<double>(h) / logicalH);
-  if (!fill && scale >= 1) scale = std::floor(scale);
+  if (this->scale == Scaling::Integer && scale >= 1) scale = std::floor(scale);
   int dw = std::max(1, static_cast<int>(logicalW * scale));
   int dh = std::max(1, static_cast<int>(logicalH * scale));
   return SDL_Rect{(w - dw) / 2, (h - dh) / 2, dw, dh};
@@ -101,9 +114,10 @@ void SdlVideo::Present(uint64_t now) {
   // The screen goes to a texture at its own size. Whole multiples are drawn from it sharp;
   // other sizes are first scaled up by a whole factor on the graphics card and then smoothed
   // the rest of the way.
+  // Sharp scales up by a whole factor first; fill smooths the whole way.
   int factor = 1;
-  if (dest.w % screen.width != 0 || dest.h % screen.height != 0 ||
-      dest.w / screen.width != dest.h / screen.height) {
+  if (scale == Scaling::Sharp && (dest.w % screen.width != 0 || dest.h % screen.height != 0 ||
+                                  dest.w / screen.width != dest.h / screen.height)) {
     factor = std::clamp((dest.h + screen.height - 1) / screen.height, 1, 6);
   }
   if (!texture || screen.width != textureWidth || screen.height != textureHeight) {
@@ -116,8 +130,10 @@ void SdlVideo::Present(uint64_t now) {
     textureHeight = screen.height;
   }
   SDL_UpdateTexture(texture, nullptr, screen.pixels.data(), screen.width * 4);
+  SDL_SetTextureScaleMode(texture,
+                          scale == Scaling::Fill ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   SDL_Texture* source = texture;
-  bool smooth = factor > 1 || dest.w % screen.width != 0 || dest.h % screen.height != 0;
+  bool smooth = factor > 1;
   if (smooth) {
     int tw = screen.width * factor, th = screen.height * factor;
     if (!scaledTexture || tw != scaledWidth || th != scaledHeight) {
@@ -137,7 +153,47 @@ void SdlVideo::Present(uint64_t now) {
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, source, nullptr, &dest);
+  if (noticeUntil > now) DrawNotice();
   SDL_RenderPresent(renderer);
+}
+
+void SdlVideo::Notice(const std::string& text, uint64_t now) {
+  notice = text;
+  noticeUntil = now + 1500000;
+  forcePresent = true;
+}
+
+// The notice in the text font, light on a dark box in the window's top left corner.
+void SdlVideo::DrawNotice() {
+  int w, h;
+  SDL_GetRendererOutputSize(renderer, &w, &h);
+  int zoom = w >= 1200 ? 2 : 1;
+  int tw = static_cast<int>(notice.size()) * 8 + 16, th = 16 + 8;
+  if (noticeTexture && (tw != noticeWidth || th != noticeHeight)) {
+    SDL_DestroyTexture(noticeTexture);
+    noticeTexture = nullptr;
+  }
+  if (!noticeTexture) {
+    noticeTexture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, tw, th);
+    if (!noticeTexture) return;
+    SDL_SetTextureBlendMode(noticeTexture, SDL_BLENDMODE_BLEND);
+    noticeWidth = tw;
+    noticeHeight = th;
+  }
+  std::vector<uint32_t> pixels(static_cast<size_t>(tw) * th, 0xD0101010);
+  for (size_t i = 0; i < notice.size(); ++i) {
+    uint8_t ch = static_cast<uint8_t>(notice[i]);
+    for (int r = 0; r < 16; ++r) {
+      uint8_t bits = TextFont8x16[ch * 16 + r];
+      for (int k = 0; k < 8; ++k) {
+        if (bits & (0x80 >> k)) pixels[(4 + r) * tw + 8 + static_cast<int>(i) * 8 + k] = 0xFFF0F0F0;
+      }
+    }
+  }
+  SDL_UpdateTexture(noticeTexture, nullptr, pixels.data(), tw * 4);
+  SDL_Rect at{8 * zoom, 8 * zoom, tw * zoom, th * zoom};
+  SDL_RenderCopy(renderer, noticeTexture, nullptr, &at);
 }
 
 void SdlVideo::PointerTo(int wx, int wy) {
@@ -153,24 +209,33 @@ void SdlVideo::PointerTo(int wx, int wy) {
   MouseHostMove(std::clamp(x, 0, Display.width - 1), std::clamp(y, 0, Display.height - 1));
 }
 
+bool SdlVideo::Fullscreen() {
+  return SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
 void SdlVideo::ToggleFullscreen() {
-  bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_SetWindowFullscreen(window, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   forcePresent = true;
 }
 
-void SaveScreenshot(uint64_t micros) {
+std::string SaveScreenshot(uint64_t micros) {
   std::string folder = PicturesFolder();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::time_t t = std::time(nullptr);
-  char name[64];
-  std::strftime(name, sizeof name, "/kolibrimag-%Y%m%d-%H%M%S.png", std::localtime(&t));
-  std::string path = folder + name;
-  std::string error = DumpScreen(path, micros);
-  if (error.empty()) {
-    std::fprintf(stderr, "screenshot saved: %s\n", path.c_str());
-  } else {
-    std::fprintf(stderr, "screenshot failed: %s\n", error.c_str());
+  char stamp[64];
+  std::strftime(stamp, sizeof stamp, "kolibrimag-%Y%m%d-%H%M%S", std::localtime(&t));
+  // Two in the same second get numbers, so none is overwritten.
+  std::string name = std::string(stamp) + ".png";
+  for (int n = 2; std::filesystem::exists(folder + "/" + name, ec); ++n) {
+    name = std::string(stamp) + "-" + std::to_string(n) + ".png";
   }
+  std::string path = folder + "/" + name;
+  std::string error = DumpScreen(path, micros);
+  if (!error.empty()) {
+    std::fprintf(stderr, "screenshot failed: %s\n", error.c_str());
+    return "";
+  }
+  std::fprintf(stderr, "screenshot saved: %s\n", path.c_str());
+  return name;
 }
