@@ -67,8 +67,13 @@ RunResult RunScenario(const Scenario& scenario) {
   RunResult run;
   run.directory = TempDirectory(scenario.name);
   for (const auto& entry : fs::directory_iterator(KOLIBRI_ISSUE_DIR)) {
-    fs::copy(entry.path(), fs::path(run.directory) / entry.path().filename(),
-             fs::copy_options::overwrite_existing);
+    fs::path to = fs::path(run.directory) / entry.path().filename();
+    // Folders (the music disc) are only read: linked, not copied.
+    if (entry.is_directory()) {
+      fs::create_directory_symlink(entry.path(), to);
+    } else {
+      fs::copy(entry.path(), to, fs::copy_options::overwrite_existing);
+    }
   }
   for (const auto& name : scenario.remove) fs::remove(fs::path(run.directory) / name);
   for (const auto& [name, bytes] : scenario.files) {
