@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+
 #include "platform/host/sdl_parts.h"
 #include "platform/mouse.h"
 #include "platform/textfont.h"
@@ -39,6 +41,26 @@ std::string PicturesFolder() {
   return folder;
 }
 
+#include "window_icon.inc"
+
+// The application's icon on the window, as the desktop shows it.
+void SetWindowIcon(SDL_Window* window) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, kWindowIconPng, sizeof kWindowIconPng)) return;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            rgba.data(), static_cast<int>(image.width), static_cast<int>(image.height), 32,
+            static_cast<int>(image.width * 4), SDL_PIXELFORMAT_RGBA32)) {
+      SDL_SetWindowIcon(window, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
+  png_image_free(&image);
+}
+
 }  // namespace
 
 bool SdlVideo::Open(const SdlOptions& options, std::string* error) {
@@ -64,6 +86,7 @@ bool SdlVideo::Open(const SdlOptions& options, std::string* error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window, 320, 240);
+  SetWindowIcon(window);
   if (options.user.fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
