@@ -167,13 +167,14 @@ bool DriveClient::Connect() {
   return false;
 }
 
-bool DriveClient::Exchange(const std::vector<uint8_t>& request, Reply* reply) {
+bool DriveClient::Exchange(const std::vector<uint8_t>& request, Reply* reply, int timeoutMs) {
   if (!Connect()) return false;
   if (started_) {
-    // Tell what the new service met on its way up, once.
+    // Tell what the new service met on its way up (reading its disc first), once.
     started_ = false;
     Reply state;
-    if (Exchange(EncodeRequest(MakeRequest(Op::State)), &state) && !state.message.empty()) {
+    if (Exchange(EncodeRequest(MakeRequest(Op::State)), &state, options_.slowTimeoutMs) &&
+        !state.message.empty()) {
       std::fprintf(stderr, "kolibri-cd: %s\n", state.message.c_str());
     }
     if (fd_ < 0) return false;
@@ -185,12 +186,15 @@ bool DriveClient::Exchange(const std::vector<uint8_t>& request, Reply* reply) {
     fd_ = -1;
     return false;
   }
+  int ms = timeoutMs > 0 ? timeoutMs : options_.timeoutMs;
+  timeval tv{ms / 1000, ms % 1000 * 1000};
+  setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   ssize_t n;
   do {
     n = recv(fd_, buffer.data(), buffer.size(), 0);
   } while (n < 0 && errno == EINTR);
   if (n <= 0 || !DecodeReply(buffer.data(), static_cast<size_t>(n), reply) ||
-      reply->result == Result::Refused) {
+      reply->result == Result::Refused || reply->result == Result::Busy) {
     // A late answer must not be taken for the next one's: start over.
     close(fd_);
     fd_ = -1;
@@ -228,7 +232,7 @@ bool DriveClient::Insert(const std::string& source, std::string* error) {
   Request r = MakeRequest(Op::Insert);
   r.path = Absolute(source);
   Reply reply;
-  if (!Exchange(EncodeRequest(r), &reply)) {
+  if (!Exchange(EncodeRequest(r), &reply, options_.slowTimeoutMs)) {
     *error = "the drive cannot be reached";
     return false;
   }
@@ -241,7 +245,7 @@ bool DriveClient::Insert(const std::string& source, std::string* error) {
 
 void DriveClient::Eject() {
   Reply reply;
-  Exchange(EncodeRequest(MakeRequest(Op::Eject)), &reply);
+  Exchange(EncodeRequest(MakeRequest(Op::Eject)), &reply, options_.slowTimeoutMs);
 }
 
 bool DriveClient::State(Reply* reply) {

@@ -24,10 +24,11 @@ struct ChangerDrive : CdDrive {
 };
 
 struct ClientOptions {
-  std::string dir;       // the service's directory
-  std::string helper;    // the service program, started when no service runs
-  std::string source;    // the disc it starts with
-  int timeoutMs = 1500;  // for one answer
+  std::string dir;            // the service's directory
+  std::string helper;         // the service program, started when no service runs
+  std::string source;         // the disc it starts with
+  int timeoutMs = 1500;       // for one answer
+  int slowTimeoutMs = 15000;  // for one that reads a disc (inserting, a service starting)
 };
 
 class DriveClient final : public ChangerDrive {
@@ -44,7 +45,7 @@ class DriveClient final : public ChangerDrive {
   // What the service holds and the last problem it met; false when it cannot be reached.
   bool State(Reply* reply);
   // One request and its reply; false when the service cannot be reached or does not answer.
-  bool Exchange(const std::vector<uint8_t>& request, Reply* reply);
+  bool Exchange(const std::vector<uint8_t>& request, Reply* reply, int timeoutMs = 0);
 
  private:
   bool Connect();

@@ -34,6 +34,7 @@ enum class Result : uint8_t {
   Unknown = 0x12,  // an operation the service does not know
   Refused = 0x13,  // a connection of another user
   Failed = 0x14,   // the disc to insert cannot be read; the payload says why
+  Busy = 0x15,     // too many connections at once
 };
 
 struct Request {

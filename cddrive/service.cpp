@@ -102,6 +102,8 @@ struct Client {
   int fd;
 };
 
+constexpr size_t kMaxClients = 64;
+
 }  // namespace
 
 int RunService(const ServiceOptions& options) {
@@ -174,9 +176,11 @@ int RunService(const ServiceOptions& options) {
       if (fd >= 0) {
         ucred cred{};
         socklen_t len = sizeof cred;
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
-            !PeerAllowed(cred.uid, getuid())) {
-          std::vector<uint8_t> refused = ErrorReply(Result::Refused);
+        bool allowed = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
+                       PeerAllowed(cred.uid, getuid());
+        // A bounded number of connections, so that the service's files never run out.
+        if (!allowed || clients.size() >= kMaxClients) {
+          std::vector<uint8_t> refused = ErrorReply(allowed ? Result::Busy : Result::Refused);
           send(fd, refused.data(), refused.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
           close(fd);
         } else {

@@ -213,11 +213,27 @@ TEST_F(ServiceTest, GarbageIsAnsweredAndTheServiceLivesOn) {
     ASSERT_TRUE(n > 0 && cd::DecodeReply(buffer, static_cast<size_t>(n), &reply));
     EXPECT_EQ(reply.result, c.result);
   }
-  // A client that sends a request and goes away without its answer changes nothing.
+  // A client that goes away before its answer: a request arrives whole or not at all (one
+  // packet), so its PLAY is carried out and the service carries on.
   send(fd, play.data(), play.size(), 0);
   close(fd);
   ASSERT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
   EXPECT_EQ(toc.last, 5);
+  // Connections past 64 are told the service is busy, and the others go on.
+  std::vector<int> many;
+  for (int i = 0; i < 70; ++i) many.push_back(Raw());
+  usleep(500000);
+  int busy = 0;
+  for (int m : many) {
+    uint8_t buffer[cd::kMaxReply];
+    ssize_t n = recv(m, buffer, sizeof buffer, MSG_DONTWAIT);
+    cd::Reply reply;
+    busy += n > 0 && cd::DecodeReply(buffer, static_cast<size_t>(n), &reply) &&
+            reply.result == cd::Result::Busy;
+    close(m);
+  }
+  EXPECT_EQ(busy, 7);
+  EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
 }
 
 TEST_F(ServiceTest, AnotherUsersConnectionIsRefused) {
