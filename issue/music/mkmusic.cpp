@@ -949,7 +949,7 @@ void Oszi(Song& s, size_t* frames) {
   for (int t : {0, 7, 12, 16, 19, 24}) s.Note(piano, bar * 16 + t / 6.0, 16, NoteNumber("a3") + t);
   s.Note(bass, bar * 16, 16, NoteNumber("a2"));
   s.Note(lead, bar * 16, 14, NoteNumber("a5"));
-  *frames = s.Frames(bar + 4);
+  *frames = s.Frames(bar + 2);
 }
 
 // 07 Viszlát, Kolibri!: a fast demo-style finale in E minor, 150 BPM.

@@ -19,7 +19,11 @@ CommandResult CheckCopy(F&& change) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   for (const auto& entry : fs::directory_iterator(KOLIBRI_ISSUE_DIR)) {
-    fs::copy(entry.path(), dir / entry.path().filename());
+    if (entry.is_directory()) {
+      fs::create_directory_symlink(entry.path(), dir / entry.path().filename());
+    } else {
+      fs::copy(entry.path(), dir / entry.path().filename());
+    }
   }
   change(dir);
   CommandResult r = RunCommand(std::string(KOLIBRI_KMTOOL) + " check " + dir.string());
