@@ -71,13 +71,22 @@ RunResult RunScenario(const Scenario& scenario) {
     // Folders (the music disc) are only read: linked, not copied.
     if (entry.is_directory()) {
       fs::create_directory_symlink(entry.path(), to);
-    } else {
-      fs::copy(entry.path(), to, fs::copy_options::overwrite_existing);
+      continue;
     }
+    // The programs are hard-linked, not copied: the bad-file matrix's runs would otherwise copy
+    // gigabytes. No run writes into a program; a fixture that replaces one is written as a new
+    // file below.
+    fs::remove(to);
+    std::error_code linked;
+    if ((entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none) {
+      fs::create_hard_link(entry.path(), to, linked);
+    }
+    if (linked || !fs::exists(to)) fs::copy(entry.path(), to, fs::copy_options::overwrite_existing);
   }
   for (const auto& name : scenario.remove) fs::remove(fs::path(run.directory) / name);
   for (const auto& [name, bytes] : scenario.files) {
     fs::path path = fs::path(run.directory) / name;
+    fs::remove(path);
     std::ofstream(path, std::ios::binary) << bytes;
     // A script fixture is a program the shell may start.
     if (bytes.rfind("#!", 0) == 0)
