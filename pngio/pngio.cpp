@@ -16,7 +16,11 @@ namespace pngio {
 
 namespace {
 
+// A picture of the issue is at most 640 x 480; these limits keep any file's memory bounded, and
+// keep libimagequant 2.17 off its low-memory path (pictures over 2048 x 2048), which loses a row
+// buffer on every picture it quantises.
 constexpr uint32_t kMaxSide = 16384;
+constexpr uint64_t kMaxPixels = uint64_t{2048} * 2048;
 constexpr size_t kMaxFileBytes = size_t{256} << 20;
 // What transparent pixels are laid over.
 const png_color kBlack = {0, 0, 0};
@@ -126,9 +130,10 @@ std::string ReadPngBytes(const std::vector<uint8_t>& bytes, const std::string& n
   if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
     return Problem(name, "cannot read", png);
   }
-  if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide) {
+  if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide ||
+      uint64_t{png.width} * png.height > kMaxPixels) {
     return name + ": " + std::to_string(png.width) + "x" + std::to_string(png.height) +
-           " pixels, more than the 16384x16384 read here";
+           " pixels, more than are read here (16384 a side, 2048x2048 in all)";
   }
   // A palette file keeps its indices and palette; anything else comes as RGB, alpha dropped.
   *truecolour = !(png.format & PNG_FORMAT_FLAG_COLORMAP);

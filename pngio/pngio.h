@@ -30,8 +30,8 @@ std::string WriteRgbaPng(const std::string& path, uint32_t width, uint32_t heigh
 
 // Reads a palette PNG of at most 8 bits a pixel into indices and palette. `*truecolour` is set
 // when the file holds no palette; the pixels then come in `rgb` instead.
-// Only a regular file is read (a FIFO or device is refused without waiting), of at most 256 MiB
-// and 16384 pixels a side; transparent pixels are laid over black.
+// Only a regular file is read (a FIFO or device is refused without waiting), of at most 256 MiB,
+// 16384 pixels a side and 2048 x 2048 pixels in all; transparent pixels are laid over black.
 std::string ReadPng(const std::string& path, Image* image, RgbImage* rgb, bool* truecolour);
 // The same from the bytes of a file; `name` names it in the messages.
 std::string ReadPngBytes(const std::vector<uint8_t>& bytes, const std::string& name, Image* image,
