@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/scenarios/run.h"
+#include "tests/scenarios/xdnd.h"
 
 extern char** environ;
 
@@ -165,9 +166,10 @@ TEST(Window, CdPlayerShowsItsScreenAndEndsOnAKeyPress) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
-// Ctrl+F4 in the window ejects the CD and inserts it again, reading its sheet anew: a sheet
-// that has gone bad since leaves the drive empty, and the drive service says why.
-TEST(Window, CtrlF4EjectsTheDiscAndInsertsItAgain) {
+// A CUE sheet dropped on the window goes into the drive; Ctrl+F4 ejects the disc and inserts
+// it again, reading its sheet anew: a sheet that has gone bad since leaves the drive empty, and
+// the drive service says why.
+TEST(Window, ADroppedSheetGoesIntoTheDriveAndCtrlF4InsertsItAgain) {
   if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
   Scenario s;
   s.name = "window-cd";
@@ -216,15 +218,22 @@ TEST(Window, CtrlF4EjectsTheDiscAndInsertsItAgain) {
                      "KOLIBRI_CD_IDLE=2", "KOLIBRI_CD_CAPTURE=" + dir + "/capture.wav", runtime});
   // The player reads the disc as it starts, which starts the drive service with it.
   bool holds = statusSays("holds: " + dir + "/d.cue");
+  fs::copy_file(dir + "/d.cue", dir + "/dropped.cue");
+  bool dropped = DropFile(display, dir + "/dropped.cue");
+  bool holdsDropped = statusSays("holds: " + dir + "/dropped.cue");
+  // The dropped sheet goes bad.
   writeSheet("FILE d.bin BINARY\nTRACK 01 AUDIO\n");
+  fs::rename(dir + "/d.cue", dir + "/dropped.cue");
   std::string key = "DISPLAY=" + display + " xdotool mousemove 700 550 key ctrl+F4";
   EXPECT_EQ(std::system(key.c_str()), 0);
-  bool empty = statusSays("problem: d.cue:2: TRACK 1 has no INDEX 01");
+  bool empty = statusSays("problem: dropped.cue:2: TRACK 1 has no INDEX 01");
   std::string said = ReadText(dir + "/status.txt");
   Stop(app);
   Stop(xvfb);
   fs::current_path(previous);
   EXPECT_TRUE(holds) << said;
+  EXPECT_TRUE(dropped) << "the window took no drop";
+  EXPECT_TRUE(holdsDropped) << said;
   EXPECT_TRUE(empty) << said;
   EXPECT_NE(said.find("holds: empty"), std::string::npos) << said;
 }
