@@ -1,5 +1,6 @@
 #include "fractal/renderer.h"
 
+#include "fractal/kernels.h"
 #include "fractal/rows.h"
 #include "graphics/framebuffer.h"
 #include "platform/crt.h"
@@ -9,8 +10,7 @@
 #error "the fractal kernels need IEEE arithmetic: build without -ffast-math"
 #endif
 
-// Every formula is worked out in long double (the x87 extended format, 64-bit mantissa) and
-// rounded to float where its result is stored.
+// The formulas are in fractal/kernels.h, in the extended type of the build.
 
 uint16_t ScaleX = 640;
 uint16_t ScaleY = 480;
@@ -18,57 +18,28 @@ float JuliaCr = kJuliaCr;
 float JuliaCi = kJuliaCi;
 
 float MandelbrotRe(uint16_t scaleX, uint16_t a) {
-  return static_cast<float>(static_cast<long double>(a) / scaleX * 3.0L - 2.0L);
+  return MandelbrotReIn<KernelFloat>(scaleX, a);
 }
 
 float MandelbrotIm(uint16_t scaleY, uint16_t b) {
-  return static_cast<float>(static_cast<long double>(b) / scaleY * 2.6L - 1.3L);
+  return MandelbrotImIn<KernelFloat>(scaleY, b);
 }
 
 float JuliaRe(uint16_t scaleX, uint16_t a) {
-  const float sx = static_cast<float>(static_cast<long double>(scaleX) / 4.0L);
-  return static_cast<float>(static_cast<long double>(a) / sx - 2.0L);
+  return JuliaReIn<KernelFloat>(scaleX, a);
 }
 
 float JuliaIm(uint16_t scaleY, uint16_t b) {
-  const float sy = static_cast<float>(static_cast<long double>(scaleY) / 4.0L);
-  return static_cast<float>(2.0L - static_cast<long double>(b) / sy);
+  return JuliaImIn<KernelFloat>(scaleY, b);
 }
 
 uint8_t ExtendedMandelbrot(uint16_t scaleX, uint16_t scaleY, uint16_t a, uint16_t b) {
-  const float cr = MandelbrotRe(scaleX, a);
-  const float ci = MandelbrotIm(scaleY, b);
-  float zr = cr, zi = ci;
-  uint8_t count = 0;
-  for (;;) {
-    const float zr2 = static_cast<float>(static_cast<long double>(zr) * zr);
-    const float zi2 = static_cast<float>(static_cast<long double>(zi) * zi);
-    zi = static_cast<float>(2.0L * zr * zi + ci);
-    zr = static_cast<float>(static_cast<long double>(zr2) - zi2 + cr);
-    ++count;
-    if (count == 254) break;
-    // The squares of the iterate as it was before this step.
-    if (static_cast<long double>(zr2) + zi2 >= 8.0L) break;
-  }
-  return count;
+  return MandelbrotIn<KernelFloat>(scaleX, scaleY, a, b);
 }
 
 uint8_t ExtendedJulia(uint16_t scaleX, uint16_t scaleY, float cr, float ci, uint16_t a,
                       uint16_t b) {
-  float zr = JuliaRe(scaleX, a);
-  float zi = JuliaIm(scaleY, b);
-  int count = 0;
-  for (;;) {
-    const float tr = static_cast<float>(static_cast<long double>(zr) * zr -
-                                        static_cast<long double>(zi) * zi + cr);
-    const float ti = static_cast<float>(2.0L * zr * zi + ci);
-    zr = tr;
-    zi = ti;
-    ++count;
-    if (count == 256) break;
-    if (static_cast<long double>(tr) * tr + static_cast<long double>(ti) * ti > 4.0L) break;
-  }
-  return static_cast<uint8_t>(count >= 256 ? 255 : count);
+  return JuliaIn<KernelFloat>(scaleX, scaleY, cr, ci, a, b);
 }
 
 uint8_t MandelbrotDepth(uint16_t a, uint16_t b) {
