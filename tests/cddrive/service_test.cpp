@@ -131,6 +131,41 @@ TEST_F(ServiceTest, PlaysFromTrackThreeToTheEndExactlyAndEndsByItself) {
   EXPECT_TRUE(got == want) << "the capture holds exactly tracks 3-5";
 }
 
+TEST_F(ServiceTest, PlaysThroughSdlAudio) {
+  // SDL's disk driver stands in for the speakers: what reaches the device lands in a file.
+  unsetenv("KOLIBRI_CD_CAPTURE");
+  std::string device = dir / "device.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", device.c_str(), 1);
+  cd::DriveClient client(Options());
+  bool playing;
+  ASSERT_EQ(client.Play(Start(2), kSectors[1], &playing), CdStatus::Ready);
+  EXPECT_TRUE(playing);
+  CdDiscInfo toc;
+  for (int i = 0; i < 400 && playing; ++i) {
+    usleep(10000);
+    client.Disc(&toc, &playing);
+  }
+  EXPECT_FALSE(playing);
+  cd::Reply state;
+  ASSERT_TRUE(client.State(&state));
+  EXPECT_EQ(state.message, "") << "the device opened";
+  std::vector<int16_t> want = TrackSamples(2, kSectors[1]);
+  std::string bytes;
+  // The device plays what was queued, then silence.
+  for (int i = 0; i < 300; ++i) {
+    usleep(10000);
+    std::ifstream in(device, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (bytes.size() > want.size() * 2 + 44100 * 4) break;
+  }
+  std::string wanted(reinterpret_cast<const char*>(want.data()), want.size() * 2);
+  size_t at = bytes.find(wanted.substr(0, 4096));
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(bytes.compare(at, wanted.size(), wanted), 0) << "the whole track reached the device";
+  unsetenv("SDL_AUDIODRIVER");
+}
+
 TEST_F(ServiceTest, PlayOutlivesItsClientAndASecondClientSeesAndStopsIt) {
   bool playing;
   {
