@@ -238,4 +238,76 @@ TEST(Window, ADroppedSheetGoesIntoTheDriveAndCtrlF4InsertsItAgain) {
   EXPECT_NE(said.find("holds: empty"), std::string::npos) << said;
 }
 
+// The exit code of `pid` once it has ended, or -1 when it is still running after `seconds`.
+int WaitFor(pid_t pid, int seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return -1;
+}
+
+TEST(Window, TheRotozoomFillsA4To3PictureAndEndsOnARealClickOrKey) {
+  if (!Have("Xvfb") || !Have("xwd") || !Have("xwdtopnm") || !Have("pnmtopng") || !Have("xdotool")) {
+    GTEST_SKIP() << "Xvfb, xwd, netpbm and xdotool are needed for the window test";
+  }
+  Scenario s;  // a copy of the issue to run in
+  s.name = "window-rotozoom";
+  s.program = "durudare.v6";
+  s.script = "key a\n";
+  RunResult copy = RunScenario(s);
+  ASSERT_EQ(copy.exitCode, 0);
+  std::string display = ":" + std::to_string(250 + getpid() % 50);
+  pid_t xvfb = Start({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
+  ASSERT_GT(xvfb, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::string previous = fs::current_path().string();
+  fs::current_path(copy.directory);
+  // The desktop libraries' own leaks at exit are not the program's.
+  const std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
+                                        "XDG_CONFIG_HOME=" + copy.directory + "/config",
+                                        "ASAN_OPTIONS=detect_leaks=0"};
+  const struct {
+    const char* tail;
+    const char* input;  // xdotool words
+  } kRuns[] = {{"", "click 1"}, {"a", "key space"}};
+  for (const auto& run : kRuns) {
+    std::vector<std::string> words = {"./durudare.v6"};
+    if (*run.tail) words.push_back(run.tail);
+    pid_t app = Start(words, env);
+    ASSERT_GT(app, 0);
+    std::string shot = copy.directory + "/window-" + (*run.tail ? run.tail : "empty") + ".png";
+    std::string capture =
+        "DISPLAY=" + display + " xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > " + shot;
+    // 320 x 200 at four times the width and 4.8 times the height: 1280 x 960 in the middle of
+    // the 1400 x 1100 screen, black around it. A busy machine may take a while to show it.
+    const int left = (1400 - 1280) / 2, top = (1100 - 960) / 2;
+    int lit = 0, dark = -1;
+    for (int attempt = 0; attempt < 30 && (lit < 137 * 183 * 9 / 10 || dark != 0); ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      if (std::system(capture.c_str()) != 0) continue;
+      Dump window = LoadDump(shot);
+      if (!window.ok || window.image.width != 1400 || window.image.height != 1100) continue;
+      lit = 0;
+      for (int y = top; y < top + 960; y += 7) {
+        for (int x = left; x < left + 1280; x += 7) lit += window.At(x, y) != 0;
+      }
+      dark = 0;
+      for (int y = top; y < top + 960; y += 40) {
+        dark += window.At(left - 2, y) != 0;
+        dark += window.At(left + 1281, y) != 0;
+      }
+    }
+    EXPECT_GT(lit, 137 * 183 * 9 / 10) << run.tail;
+    EXPECT_EQ(dark, 0) << run.tail;
+    std::string input = "DISPLAY=" + display + " xdotool mousemove 700 550 " + run.input;
+    EXPECT_EQ(std::system(input.c_str()), 0);
+    EXPECT_EQ(WaitFor(app, 10), 0) << run.input;
+    Stop(app);
+  }
+  Stop(xvfb);
+  fs::current_path(previous);
+}
+
 }  // namespace
