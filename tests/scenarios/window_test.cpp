@@ -240,7 +240,7 @@ TEST(Window, ADroppedSheetGoesIntoTheDriveAndCtrlF4InsertsItAgain) {
 
 // The exit code of `pid` once it has ended, or -1 when it is still running after `seconds`.
 int WaitFor(pid_t pid, int seconds) {
-  for (int i = 0; i < seconds * 10; ++i) {
+  for (int i = 0; i <= seconds * 10; ++i) {
     int status;
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -258,10 +258,14 @@ TEST(Window, TheRotozoomFillsA4To3PictureAndEndsOnARealClickOrKey) {
   s.script = "key a\n";
   RunResult copy = RunScenario(s);
   ASSERT_EQ(copy.exitCode, 0);
-  std::string display = ":" + std::to_string(250 + getpid() % 50);
+  // A display number that no other X server on the machine holds.
+  int number = 300 + getpid() % 100;
+  while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
+  std::string display = ":" + std::to_string(number);
   pid_t xvfb = Start({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
   ASSERT_GT(xvfb, 0);
   std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_EQ(WaitFor(xvfb, 0), -1) << "the X server did not start on " << display;
   std::string previous = fs::current_path().string();
   fs::current_path(copy.directory);
   // The desktop libraries' own leaks at exit are not the program's.
