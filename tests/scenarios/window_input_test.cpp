@@ -183,13 +183,13 @@ TEST(WindowInput, ACompanionStartedFromTheFullScreenMagazineOpensFullScreen) {
   }
   XSession x("window-companion", true);
   x.Run({"./kolibrimag", "x"}, {"KOLIBRI_FULLSCREEN=1"});
-  std::this_thread::sleep_for(std::chrono::seconds(8));
-  // The left half of the top strip starts the rotozoom after the release.
-  x.X("xdotool mousemove 300 60 click 1");
+  // The left half of the top strip starts the rotozoom after the release; a click before the
+  // menu is up only cuts the opening picture short, so the click comes again until it starts.
   std::string windows;
   for (int i = 0; i < 40 && windows.find("\"Durudare\"") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(750));
     windows = x.X("xwininfo -root -tree");
+    if (windows.find("\"Durudare\"") == std::string::npos) x.X("xdotool mousemove 300 60 click 1");
   }
   size_t at = windows.find("\"Durudare\"");
   ASSERT_NE(at, std::string::npos) << windows;
