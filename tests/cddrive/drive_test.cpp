@@ -2,6 +2,7 @@
 // the audio that output pulls.
 #include <gtest/gtest.h>
 
+#include "cddrive/client.h"
 #include "cddrive/drive.h"
 #include "tests/cddrive/discs.h"
 
@@ -88,6 +89,39 @@ TEST(DriveCore, StopStopsAndOutputGetsExactlyWhatPlayed) {
   EXPECT_EQ(drive.Toc(11 * kSecond, &toc, &playing), CdStatus::NoDisc);
   EXPECT_TRUE(drive.Pull(12 * kSecond, 4096).restarted);
   EXPECT_FALSE(drive.Pull(13 * kSecond, 4096).disc);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LocalDrive, RunsOnTheMachinesClockAndChangesDiscs) {
+  ScratchDir dir;
+  SmallDisc(dir);
+  uint64_t now = 0;
+  std::string error;
+  cd::LocalDrive drive(
+      dir / "d.cue", [&now] { return now; }, &error);
+  EXPECT_EQ(error, "");
+  CdDiscInfo toc;
+  bool playing;
+  ASSERT_EQ(drive.Disc(&toc, &playing), CdStatus::Ready);
+  EXPECT_EQ(toc.last, 3);
+  drive.Play(150, 75, &playing);
+  EXPECT_TRUE(playing);
+  now = 999999;
+  drive.Disc(&toc, &playing);
+  EXPECT_TRUE(playing);
+  now = 1000000;
+  drive.Disc(&toc, &playing);
+  EXPECT_FALSE(playing) << "a second of play ends a second on the machine's clock";
+  drive.Eject();
+  EXPECT_EQ(drive.Disc(&toc, &playing), CdStatus::NoDisc);
+  EXPECT_TRUE(drive.Insert("", &error)) << error;
+  EXPECT_EQ(drive.Disc(&toc, &playing), CdStatus::Ready);
+  EXPECT_FALSE(drive.Insert(dir / "missing.cue", &error));
+  EXPECT_EQ(error, "missing.cue: cannot open the sheet: No such file or directory");
+  EXPECT_EQ(drive.Disc(&toc, &playing), CdStatus::NoDisc);
 }
 
 }  // namespace

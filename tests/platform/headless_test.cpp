@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cddrive/client.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
 #include "platform/mouse.h"
@@ -24,6 +25,8 @@ TEST(HeadlessScript, BadLinesAreNamed) {
       {"key €\n", "script line 1: unknown key '€'"},
       {"shot\n", "script line 1: shot FILE.png"},
       {"jump 3\n", "script line 1: unknown command 'jump'"},
+      {"insert\n", "script line 1: insert PATH"},
+      {"wait 5\neject now\n", "script line 2: eject"},
   };
   for (const auto& c : kCases) {
     HeadlessOptions options;
@@ -32,6 +35,36 @@ TEST(HeadlessScript, BadLinesAreNamed) {
     EXPECT_EQ(MakeHeadlessHost(options, &error), nullptr) << c.script;
     EXPECT_EQ(error, c.error) << c.script;
   }
+}
+
+// A drive that notes what the script did to it.
+struct NotingDrive final : cd::ChangerDrive {
+  std::vector<std::string> done;
+  CdStatus Disc(CdDiscInfo*, bool*) override { return CdStatus::NoDisc; }
+  CdStatus Play(uint32_t, uint32_t, bool*) override { return CdStatus::NoDisc; }
+  CdStatus Stop(bool*) override { return CdStatus::NoDisc; }
+  bool Insert(const std::string& source, std::string*) override {
+    done.push_back("insert " + source);
+    return true;
+  }
+  void Eject() override { done.push_back("eject"); }
+};
+
+TEST(HeadlessScript, InsertAndEjectChangeTheDiscAtTheirTimes) {
+  NotingDrive drive;
+  HeadlessOptions options;
+  options.script = "wait 100\ninsert /discs/My Disc.cue\nwait 100\neject\n";
+  options.drive = &drive;
+  std::string error;
+  auto host = MakeHeadlessHost(options, &error);
+  ASSERT_TRUE(host) << error;
+  EXPECT_EQ(host->Drive(), &drive);
+  host->Idle(99000);
+  EXPECT_TRUE(drive.done.empty());
+  host->Idle(150000);
+  EXPECT_EQ(drive.done, std::vector<std::string>{"insert /discs/My Disc.cue"});
+  host->Idle(250000);
+  EXPECT_EQ(drive.done, (std::vector<std::string>{"insert /discs/My Disc.cue", "eject"}));
 }
 
 TEST(HeadlessScript, EventsHappenAtTheirVirtualTimes) {
