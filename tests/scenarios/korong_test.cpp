@@ -196,10 +196,11 @@ TEST(KorongProgram, FromTheMagazineTheMusicPlaysOnAndASecondStartStopsIt) {
   char pattern[] = "/tmp/kolibri-korong-XDG-XXXXXX";
   std::string runtime = mkdtemp(pattern);
   std::string dir = std::string(KOLIBRI_SHOTS_DIR) + "/korong/magazine-plays";
-  std::map<std::string, std::string> service = {{"XDG_RUNTIME_DIR", runtime},
-                                                {"KOLIBRI_CD", dir + "/disc.cue"},
-                                                {"KOLIBRI_CD_CAPTURE", runtime + "/capture.wav"},
-                                                {"KOLIBRI_CD_IDLE", "2"}};
+  std::map<std::string, std::string> service = {
+      {"XDG_RUNTIME_DIR", runtime},
+      {"KOLIBRI_CD", dir + "/disc.cue"},
+      {"KOLIBRI_CD_CAPTURE", runtime + "/capture.wav"},
+  };
   // Track 3 lasts a minute, longer than the runs below take.
   std::vector<Track> disc = {Track{75}, Track{75}, Track{4500}};
 

@@ -104,10 +104,14 @@ RunResult RunScenario(const Scenario& scenario) {
   run.dumpPath = run.directory + "/end.png";
   std::string tracePath = run.directory + "/trace.txt";
 
-  // A drive service of the run's own, gone soon after the run.
-  std::string runtime = run.directory + "/run";
-  fs::create_directory(runtime);
-  fs::permissions(runtime, fs::perms::owner_all);
+  // A drive service of the run's own, gone soon after the run, unless the scenario shares one
+  // between runs.
+  auto shared = scenario.env.find("XDG_RUNTIME_DIR");
+  std::string runtime = shared != scenario.env.end() ? shared->second : run.directory + "/run";
+  if (shared == scenario.env.end()) {
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+  }
   std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime};
   for (char** e = environ; *e; ++e) {
     std::string s = *e;
@@ -118,7 +122,9 @@ RunResult RunScenario(const Scenario& scenario) {
       {"KOLIBRI_CD_IDLE", "2"},       {"KOLIBRI_HOST", "headless"},
       {"KOLIBRI_SCRIPT", scriptPath}, {"KOLIBRI_DUMP", run.dumpPath},
       {"KOLIBRI_TRACE", tracePath},   {"KOLIBRI_TIME_LIMIT", std::to_string(scenario.timeLimit)}};
-  for (const auto& [k, v] : scenario.env) settings[k] = v;
+  for (const auto& [k, v] : scenario.env) {
+    if (k != "XDG_RUNTIME_DIR") settings[k] = v;
+  }
   for (const auto& [k, v] : settings) env.push_back(k + "=" + v);
   std::vector<char*> envp;
   for (auto& s : env) envp.push_back(s.data());
