@@ -96,14 +96,17 @@ void DrawEvilDice(Canvas& cv) {
     Inked(
         cv, static_cast<int>(foot.x) - 30, static_cast<int>(hip.y) - 4,
         static_cast<int>(foot.x) + 30, h - 1, 2.5f,
-        [&](V2 q) { return SegmentDistance(q, hip, foot) - 4; }, [&](V2) { return Hex(0x2A1040); });
+        [hip = hip, foot = foot](V2 q) { return SegmentDistance(q, hip, foot) - 4; },
+        [](V2) { return Hex(0x2A1040); });
     Inked(
         cv, static_cast<int>(foot.x) - 30, static_cast<int>(foot.y) - 14,
         static_cast<int>(foot.x) + 30, static_cast<int>(foot.y) + 14, 2.5f,
-        [&](V2 q) {
+        [foot = foot](V2 q) {
           return EllipseDistance(q, foot + V2{6, 2}, 15, 7);
         },
-        [&](V2 q) { return Mix(shoe * 1.6f, shoe, Clamp01((q.y - foot.y + 6) / 12)); });
+        [&, foot = foot](V2 q) {
+          return Mix(shoe * 1.6f, shoe, Clamp01((q.y - foot.y + 6) / 12));
+        });
   }
   // The die: front, top and side faces, rounded and inked.
   const std::vector<V2> front = {{232, 108}, {350, 108}, {350, 228}, {232, 228}};

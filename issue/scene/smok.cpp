@@ -204,8 +204,8 @@ void DrawDragon(Canvas& cv) {
       Inked(
           cv, static_cast<int>(foot.x - 16), static_cast<int>(foot.y - 12),
           static_cast<int>(foot.x + 10), static_cast<int>(foot.y + 16), 1,
-          [&](V2 q) { return SegmentDistance(q, foot, c) - 1.6f; },
-          [&](V2) { return Hex(0xD0C0A0); });
+          [&, foot = foot](V2 q) { return SegmentDistance(q, foot, c) - 1.6f; },
+          [](V2) { return Hex(0xD0C0A0); });
     }
   }
   Tube(
