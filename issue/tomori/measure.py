@@ -13,7 +13,8 @@ the tables and named on standard error.
 Every archive is unpacked again and compared with the original byte for byte. Sizes are the
 archive files' sizes, headers included. Speeds are ratios against ZIP in the same run: the
 smallest of RUNS timings of packing the whole material at once, less the packer's own start-up
-(the smallest time of packing a one-byte file).
+(the smallest time of packing a one-byte file). LHA's packing time is not printed: jLHA runs on
+a Java machine, and its time swings by a factor of two between runs.
 
 The article store km06.tad holds this article too, so its figures move a little with every
 rewrite of the article.
@@ -30,7 +31,7 @@ RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 9
 
 PICTURES = ["alap2.mek", "napos.mek", "ejjel.mek", "kmlogo.mek", "garfield.mek", "tudhat.tad",
             "totalagr.pcx", "eyeunivr.pcx", "metal.pcx", "evildick.pcx", "naga.pcx",
-            "painupgr.pcx", "smok.pcx", "riptide.pcx"]
+            "painupgr.pcx", "smok.pcx", "riptide.pcx", "Dryp256.pic", "Cicl256.pic"]
 STORE = ["km06.tad"]
 PROGRAMS = ["kolibrimag", "krg.prg", "durudare.v6"]
 
@@ -212,8 +213,9 @@ def main():
     kinds = [("*.mek", "kép", [n for n in names if n.endswith(".mek")]),
              ("tudhat.tad", "kép", [n for n in names if n == "tudhat.tad"]),
              ("*.pcx", "kép", [n for n in names if n.endswith(".pcx")]),
+             ("*.pic", "kép", [n for n in names if n.endswith(".pic")]),
              ("km06.tad", "cikk", [n for n in names if n == "km06.tad"]),
-             ("program", "program", [n for n, g in groups if g == "program"])]
+             ("programok", "program", [n for n, g in groups if g == "program"])]
     rows = [[k, str(len(fs)), num(sum(os.path.getsize(material[f]) for f in fs)), g]
             for k, g, fs in kinds if fs]
     rows += [None, ["Összesen", str(len(names)), num(total), ""]]
@@ -226,8 +228,11 @@ def main():
             single[(p[0], n)] = bench.measure(p, [n])[0]
     labels = {"ZIP -9": "ZIP", "ARJ -m1": "ARJ", "LHA lh5": "LHA", "compress": "compr.",
               "gzip -9": "gzip", "bzip2 -9": "bzip2"}
-    for title, part in (("Fájlonként I.", [n for n in names if not n.endswith(".pcx")]),
-                        ("Fájlonként II.", [n for n in names if n.endswith(".pcx")])):
+    kind = dict(groups)
+    for title, part in (("Fájlonként I.", [n for n in names
+                                            if kind[n] == "kép" and not n.endswith(".pcx")]),
+                        ("Fájlonként II.", [n for n in names if n.endswith(".pcx")]),
+                        ("Fájlonként III.", [n for n in names if kind[n] != "kép"])):
         print(f"\n{title} (a tömörített méret az eredeti %-ában)")
         rows = []
         for n in part:
@@ -266,8 +271,11 @@ def main():
         rows = []
         for name, size, packed, unpacked in sorted((r for r in results if r[0] in chosen),
                                                    key=lambda r: r[1]):
-            rows.append([name, num(size), dec(100 * size / total) + "%",
-                         dec(packed / ref[2], 1), dec(unpacked / ref[3], 1)])
+            # jLHA runs on a Java machine whose start and warm-up swing its packing time by a
+            # factor of two from run to run: not a figure to print.
+            pack = "-" if name.startswith("LHA") else dec(packed / ref[2], 1)
+            rows.append([name, num(size), dec(100 * size / total) + "%", pack,
+                         dec(unpacked / ref[3], 1)])
         print(table(["Program", "Bájt", "Arány", "Tömörít", "Kibont"], rows,
                     [10, 9, 6, 7, 6], "lrrrr"))
 
