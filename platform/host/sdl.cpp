@@ -59,11 +59,14 @@ bool SdlHost::Execute(const std::string& path, const std::string& tail) {
                       std::to_string(h);
   setenv("KOLIBRI_WINDOW", place.c_str(), 1);
   setenv("KOLIBRI_FULLSCREEN", full ? "1" : "0", 1);
-  SDL_HideWindow(video.window);
+  // The magazine gives way to the companion. Its window is minimised rather than hidden: a
+  // window manager takes a hidden window's frame away, and SDL then asks X about the frame
+  // that is gone, which ends the program.
+  SDL_MinimizeWindow(video.window);
   SDL_PumpEvents();
   bool started = RunChild(path, tail, "");
   unsetenv("KOLIBRI_WINDOW");
-  SDL_ShowWindow(video.window);
+  SDL_RestoreWindow(video.window);
   if (full) {
     SDL_SetWindowFullscreen(video.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {

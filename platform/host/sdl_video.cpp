@@ -79,15 +79,16 @@ bool SdlVideo::Open(const SdlOptions& options, std::string* error) {
       h = ph;
     }
   }
-  window = SDL_CreateWindow(options.title.c_str(), x, y, w, h,
-                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // Full screen from the start, so that the window manager never shows it otherwise.
+  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.user.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window = SDL_CreateWindow(options.title.c_str(), x, y, w, h, flags);
   if (!window) {
     *error = SDL_GetError();
     return false;
   }
   SDL_SetWindowMinimumSize(window, 320, 240);
   SetWindowIcon(window);
-  if (options.user.fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer) {

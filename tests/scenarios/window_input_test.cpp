@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -80,9 +81,25 @@ struct XSession {
 
   // With a window manager when asked: full screen on X needs one.
   XSession(const std::string& name, bool windowManager) {
-    display = ":" + std::to_string(200 + (getpid() + name.size()) % 50);
-    xvfb = Start({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Xvfb picks a display no other server holds and writes its number to the pipe.
+    int pipe[2];
+    if (::pipe(pipe) == 0) {
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      const char* argv[] = {"Xvfb",         "-displayfd", "3",   "-screen", "0",
+                            "1400x1100x24", "-nolisten",  "tcp", nullptr};
+      if (posix_spawnp(&xvfb, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+        xvfb = -1;
+      }
+      posix_spawn_file_actions_destroy(&actions);
+      close(pipe[1]);
+      char number[16] = {};
+      ssize_t n = read(pipe[0], number, sizeof number - 1);
+      close(pipe[0]);
+      if (n > 0) display = ":" + std::string(number, std::strcspn(number, "\n"));
+    }
     if (windowManager) {
       wm = Start({"openbox"}, {"DISPLAY=" + display});
       std::this_thread::sleep_for(std::chrono::seconds(1));
