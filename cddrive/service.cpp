@@ -148,6 +148,8 @@ int RunService(const ServiceOptions& options) {
   std::string audioError;
   if (!options.capture.empty()) {
     out = OpenCapture(options.capture, &audioError);
+  } else if (!options.sound) {
+    out = OpenSilence();
   } else {
     out = OpenSpeakers(&audioError);
     if (!out) audioError = "no audio device (" + audioError + "); the drive plays silently";

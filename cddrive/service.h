@@ -38,6 +38,7 @@ struct ServiceOptions {
   std::string source;       // the disc to start with
   double idleSeconds = 60;  // no play and no client for this long: the service ends
   std::string capture;      // a WAV file that receives what plays instead of the speakers
+  bool sound = true;        // false: the drive plays silently
 };
 
 // Runs the service until it has been idle; returns the process's exit code. Returns 0 at once

@@ -71,5 +71,8 @@ int main(int argc, char** argv) {
     if (!*end && s > 0) options.idleSeconds = s;
   }
   if (const char* v = std::getenv("KOLIBRI_CD_CAPTURE"); v && *v) options.capture = v;
+  // Started by a program run without sound (kolibri --no-sound).
+  if (const char* v = std::getenv("KOLIBRI_SOUND"); v && !std::strcmp(v, "0"))
+    options.sound = false;
   return cd::RunService(options);
 }
