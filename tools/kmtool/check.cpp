@@ -197,7 +197,10 @@ void CheckConfig(Report& report, const std::string& directory) {
   std::vector<uint8_t> b;
   std::string error;
   if (!ReadFile(path, &b, &error)) {
-    report.Problem("km.cfg", error);
+    if (error.rfind(path + ": ", 0) == 0) error = error.substr(path.size() + 2);
+    report.Problem("km.cfg", error +
+                                 " (without a VESA BIOS the shell asks for the chipset, then stops "
+                                 "with error 5 as the answer cannot be stored)");
     return;
   }
   int chipset = b.empty() ? -1 : ChipsetForKey(b[0]);
