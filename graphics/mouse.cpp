@@ -133,8 +133,10 @@ void HidePointer() {
 }
 
 void TrackPointer() {
-  PointerX = MouseX();
-  PointerY = MouseY();
+  // One read of the driver for both: a motion that arrives between two reads would draw the
+  // pointer at the new Y with the old X.
+  uint16_t bx;
+  State(&bx, &PointerX, &PointerY);
   if (PointerX != PointerOldX || PointerY != PointerOldY) {
     Restore(PointerOldX, PointerOldY);
     Save(PointerX, PointerY);

@@ -15,8 +15,7 @@ namespace {
 // Window onto a bank the card does not have: writes land here and are wiped at selection.
 uint8_t offCardWindow[kBankSize];
 
-constexpr uint64_t kFrameMicrosNum = 1000000;  // a frame lasts 1e6 / 70 us
-constexpr uint64_t kFrameRate = 70;
+constexpr uint64_t kFrameMicrosNum = 1000000;  // a frame lasts 1e6 / rate us
 constexpr uint64_t kRetraceMicros = 64;  // the vertical sync: two lines at the end of each frame
 
 // Colours of the 16 text attributes, and the DAC entries the attribute controller maps them to.
@@ -73,11 +72,16 @@ namespace {
 
 // The first microsecond of the frame after the one that `micros` falls in.
 uint64_t FrameEnd(uint64_t micros) {
-  uint64_t frame = micros * kFrameRate / kFrameMicrosNum;
-  return ((frame + 1) * kFrameMicrosNum + kFrameRate - 1) / kFrameRate;
+  uint64_t rate = DisplayRefreshRate();
+  uint64_t frame = micros * rate / kFrameMicrosNum;
+  return ((frame + 1) * kFrameMicrosNum + rate - 1) / rate;
 }
 
 }  // namespace
+
+int DisplayRefreshRate() {
+  return Display.kind == DisplayKind::Graphics && Display.height == 480 ? 60 : 70;
+}
 
 bool InVerticalRetrace(uint64_t micros) {
   return FrameEnd(micros) - micros <= kRetraceMicros;

@@ -38,6 +38,9 @@ void EnterGraphicsMode(uint16_t mode, int width, int height);
 // Makes the window show bank `bank`; a bank beyond the card's memory drops writes.
 void ShowBank(uint32_t bank);
 
-// Vertical retrace: bit 3 of port 3DAh, 70 times a second.
+// Frames a second of the mode shown, as a VGA card's timing gives them: 70 in text mode and
+// 320 x 200, 60 in 640 x 480.
+int DisplayRefreshRate();
+// Vertical retrace: bit 3 of port 3DAh, once a frame.
 bool InVerticalRetrace(uint64_t micros);
 uint64_t NextRetraceEdge(uint64_t micros);

@@ -22,44 +22,47 @@ bool BlinkOn(uint64_t micros, uint64_t frames) {
   return (micros * 70 / 1000000) % frames < frames / 2;
 }
 
-void RenderText(uint64_t micros, ScreenImage* image) {
-  image->width = 640;
-  image->height = 400;
-  image->pixels.assign(640 * 400, 0);
-  bool blinkOn = BlinkOn(micros, 32);
-  bool cursorOn = Display.cursorVisible && BlinkOn(micros, 16);
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int col = 0; col < kTextColumns; ++col) {
-      uint8_t ch = TextBuffer[(row * kTextColumns + col) * 2];
-      uint8_t attr = TextBuffer[(row * kTextColumns + col) * 2 + 1];
-      uint32_t fg = DacColour(kTextDacIndex[attr & 15]);
-      uint32_t bg = DacColour(kTextDacIndex[(attr >> 4) & 7]);
-      bool hide = (attr & 0x80) && !blinkOn;
-      bool cursorHere = cursorOn && row == Display.cursorRow && col == Display.cursorColumn;
-      for (int r = 0; r < 16; ++r) {
-        uint8_t bits = hide ? 0 : TextFont8x16[ch * 16 + r];
-        if (cursorHere && r >= Display.cursorStart && r <= Display.cursorEnd) bits = 0xFF;
-        uint32_t* out = &image->pixels[(row * 16 + r) * 640 + col * 8];
-        for (int k = 0; k < 8; ++k) out[k] = (bits & (0x80 >> k)) ? fg : bg;
-      }
-    }
+}  // namespace
+
+void ScanlineRenderer::Begin(uint64_t micros) {
+  for (int i = 0; i < 256; ++i) colours_[i] = DacColour(i);
+  blinkOn_ = BlinkOn(micros, 32);
+  cursorOn_ = Display.cursorVisible && BlinkOn(micros, 16);
+}
+
+void ScanlineRenderer::Line(int y, uint32_t* out) const {
+  if (Display.kind != DisplayKind::Text) {
+    const uint8_t* in = &VideoMemory[static_cast<size_t>(y) * Display.width];
+    for (int x = 0; x < Display.width; ++x) out[x] = colours_[in[x]];
+    return;
+  }
+  int row = y / 16, r = y % 16;
+  bool cursorRow =
+      cursorOn_ && row == Display.cursorRow && r >= Display.cursorStart && r <= Display.cursorEnd;
+  const uint8_t* cells = &TextBuffer[row * kTextColumns * 2];
+  for (int col = 0; col < kTextColumns; ++col) {
+    uint8_t ch = cells[col * 2];
+    uint8_t attr = cells[col * 2 + 1];
+    uint32_t fg = colours_[kTextDacIndex[attr & 15]];
+    uint32_t bg = colours_[kTextDacIndex[(attr >> 4) & 7]];
+    bool hide = (attr & 0x80) && !blinkOn_;
+    uint8_t bits = hide ? 0 : TextFont8x16[ch * 16 + r];
+    if (cursorRow && col == Display.cursorColumn) bits = 0xFF;
+    uint32_t* o = out + col * 8;
+    for (int k = 0; k < 8; ++k) o[k] = (bits & (0x80 >> k)) ? fg : bg;
   }
 }
 
-}  // namespace
-
 void RenderScreen(uint64_t micros, ScreenImage* image) {
-  if (Display.kind == DisplayKind::Text) {
-    RenderText(micros, image);
-    return;
+  bool text = Display.kind == DisplayKind::Text;
+  image->width = text ? 640 : Display.width;
+  image->height = text ? 400 : Display.height;
+  image->pixels.resize(static_cast<size_t>(image->width) * image->height);
+  ScanlineRenderer renderer;
+  renderer.Begin(micros);
+  for (int y = 0; y < image->height; ++y) {
+    renderer.Line(y, &image->pixels[static_cast<size_t>(y) * image->width]);
   }
-  image->width = Display.width;
-  image->height = Display.height;
-  size_t n = static_cast<size_t>(Display.width) * Display.height;
-  image->pixels.resize(n);
-  uint32_t colours[256];
-  for (int i = 0; i < 256; ++i) colours[i] = DacColour(i);
-  for (size_t i = 0; i < n; ++i) image->pixels[i] = colours[VideoMemory[i]];
 }
 
 std::string TextScreenAsUtf8() {

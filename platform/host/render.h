@@ -14,6 +14,17 @@ struct ScreenImage {
 
 // The visible screen at the card's resolution; text mode blinks by virtual time.
 void RenderScreen(uint64_t micros, ScreenImage* image);
+// The same a scanline at a time (text mode: 400 scanlines of 640 pixels), 0x00RRGGBB.
+class ScanlineRenderer {
+ public:
+  // Takes the palette and the blink phases at `micros`.
+  void Begin(uint64_t micros);
+  void Line(int y, uint32_t* out) const;
+
+ private:
+  uint32_t colours_[256];
+  bool blinkOn_ = false, cursorOn_ = false;
+};
 // The 80 x 25 characters of a text screen as UTF-8 lines.
 std::string TextScreenAsUtf8();
 // What the rendered screen depends on, to see cheaply whether it changed.

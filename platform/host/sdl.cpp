@@ -36,11 +36,10 @@ void SdlHost::Poll() {
   }
   if (video.noticeUntil && now >= video.noticeUntil) {
     video.noticeUntil = 0;
-    video.forcePresent = true;
+    video.Invalidate();
   }
-  if (now >= video.nextPresent || video.forcePresent) {
+  if (now >= video.nextLook || video.invalid || (video.havePending && now >= video.nextShow)) {
     video.Present(now);
-    presentPending = false;
   }
   if (input.quit) {
     input.quit = false;
@@ -78,7 +77,8 @@ bool SdlHost::Execute(const std::string& path, const std::string& tail) {
   // The buttons changed while the companion had the mouse: take them as they are, so the
   // first click afterwards counts.
   input.Resync(Micros());
-  video.forcePresent = true;
+  video.Invalidate();
+  video.nextLook = video.nextShow = 0;
   return started;
 }
 
@@ -90,8 +90,7 @@ void SdlHost::RunPaused() {
   SDL_SetWindowTitle(video.window, (title + " - paused (Pause resumes)").c_str());
   video.notice = "Paused - press Pause to go on";
   video.noticeUntil = kNever;
-  video.forcePresent = true;
-  video.Present(Micros());
+  video.Refresh(Micros());
   for (bool paused = true; paused;) {
     SDL_Event e;
     if (!SDL_WaitEvent(&e)) break;
@@ -104,8 +103,7 @@ void SdlHost::RunPaused() {
         if (e.key.keysym.sym == SDLK_PAUSE && !(e.key.keysym.mod & KMOD_CTRL)) paused = false;
         break;
       case SDL_WINDOWEVENT:
-        video.forcePresent = true;
-        video.Present(clock.Micros());
+        video.Refresh(clock.Micros());
         break;
     }
   }
@@ -113,7 +111,7 @@ void SdlHost::RunPaused() {
   audio.paused = false;
   clock.Resume();
   video.noticeUntil = 0;
-  video.forcePresent = true;
+  video.Invalidate();
 }
 
 void SdlHost::KeepSettings(const std::string& notice) {
@@ -127,7 +125,7 @@ void SdlHost::CycleScaling() {
                : user.scale == Scaling::Integer ? Scaling::Fill
                                                 : Scaling::Sharp;
   video.scale = user.scale;
-  video.forcePresent = true;
+  video.Invalidate();
   KeepSettings(std::string("Scaling: ") + ScalingName(user.scale));
 }
 
@@ -158,22 +156,24 @@ void SdlHost::Ended(int code) {
   std::string title = std::string(SDL_GetWindowTitle(video.window)) + " - ended with exit code " +
                       std::to_string(code) + "; press a key to close";
   SDL_SetWindowTitle(video.window, title.c_str());
-  video.forcePresent = true;
-  video.Present(Micros());
+  video.Refresh(Micros());
   for (;;) {
     SDL_Event e;
     if (!SDL_WaitEventTimeout(&e,
                               static_cast<int>(NextBlinkChange(Micros()) - Micros()) / 1000 + 1)) {
+      video.nextShow = 0;
       video.Present(Micros());
       continue;
     }
     if (e.type == SDL_QUIT || e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN) return;
-    if (e.type == SDL_WINDOWEVENT) video.forcePresent = true;
+    if (e.type == SDL_WINDOWEVENT) video.Invalidate();
+    video.nextShow = 0;
     video.Present(Micros());
   }
 }
 
 std::unique_ptr<Host> MakeSdlHost(const SdlOptions& options, std::string* error) {
+  if (!LoadSdl(error)) return nullptr;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     *error = SDL_GetError();

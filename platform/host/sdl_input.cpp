@@ -48,7 +48,7 @@ bool SdlInput::Handle(const SDL_Event& e) {
       quit = true;
       return true;
     case SDL_WINDOWEVENT:
-      video->forcePresent = true;
+      video->Invalidate();
       return false;
     case SDL_MOUSEMOTION:
       video->PointerTo(e.motion.x, e.motion.y);

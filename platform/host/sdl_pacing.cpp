@@ -48,12 +48,15 @@ void SdlClock::Arrive(uint64_t until) {
   }
 }
 
-// While the program waits nothing it draws can change, so the screen is looked at once on
-// entry (or at the next refresh, when one was shown too recently) and then only as text mode
-// blinks.
+// While the program waits nothing it draws can change: what it drew is drawn into the frame
+// once on entry and shown a refresh after the last frame shown; then the wait sleeps until the
+// first thing due (the end of the wait, that showing, a press or release to pass on, a blink of
+// the text screen, the end of a notice, the tone's next samples) or input, taking together
+// what falls due within a millisecond.
 void SdlHost::Idle(uint64_t until) {
-  presentPending = true;
   inputArrived = false;
+  video.Prepare(Micros());
+  uint64_t blinkDue = NextVisibleBlink(Micros());
   for (;;) {
     Poll();
     if (inputArrived) return;  // input: let the program look
@@ -62,19 +65,30 @@ void SdlHost::Idle(uint64_t until) {
       clock.Arrive(until);
       return;
     }
-    uint64_t wake = until;
-    if (presentPending) wake = std::min(wake, video.nextPresent);
-    wake = input.NextChange(wake);
-    if (video.noticeUntil) wake = std::min(wake, video.noticeUntil);
-    wake = std::min(wake, NextBlinkChange(now));
-    if (audio.toneHz) wake = std::min(wake, now + 20000);
-    uint64_t wait = std::min<uint64_t>(wake > now ? wake - now : 0, 100000);
-    if (wait >= 1500) {
+    if (video.invalid || now >= blinkDue) {
+      video.Prepare(now);
+      blinkDue = NextVisibleBlink(now);
+    }
+    if (video.havePending && now >= video.nextShow) video.Present(now);
+    uint64_t due[6] = {until,
+                       video.havePending ? video.nextShow : kNever,
+                       input.NextChange(kNever),
+                       blinkDue,
+                       video.noticeUntil ? video.noticeUntil : kNever,
+                       audio.toneHz ? now + 50000 : kNever};
+    uint64_t first = *std::min_element(std::begin(due), std::end(due));
+    uint64_t wake = first;
+    for (uint64_t d : due) {
+      if (d <= first + 1000 && d > wake) wake = d;
+    }
+    if (wake <= now) continue;
+    uint64_t wait = std::min<uint64_t>(wake - now, 100000);
+    if (wait >= 1000) {
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, static_cast<int>(wait / 1000 - 1))) {
-        if (input.Handle(event)) return;  // input: let the program look
+      if (SDL_WaitEventTimeout(&event, static_cast<int>((wait + 999) / 1000))) {
+        if (input.Handle(event)) inputArrived = true;
       }
-    } else if (wait > 0) {
+    } else {
       std::this_thread::sleep_for(std::chrono::microseconds(wait));
     }
   }
@@ -89,7 +103,8 @@ void SdlHost::Spend(uint64_t micros) {
     Poll();
     uint64_t now = Micros();
     if (now >= until) break;
-    uint64_t wake = std::min(until, video.nextPresent);
+    uint64_t look = video.havePending ? video.nextShow : video.nextLook;
+    uint64_t wake = std::min(until, std::max(look, now + 1000));
     if (wake > now) std::this_thread::sleep_for(std::chrono::microseconds(wake - now));
   }
   clock.Arrive(until);

@@ -2,14 +2,16 @@
 // mouse), audio (the speaker's tone) and pacing (the clock and the waits).
 #pragma once
 
-#include <SDL.h>
+#include "platform/host/sdl_api.h"
 
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/host/cd.h"
 #include "platform/host/files.h"
+#include "platform/host/frame.h"
 #include "platform/host/render.h"
 #include "platform/host/sdl.h"
 #include "platform/machine.h"
@@ -30,31 +32,48 @@ struct SdlClock {
   void Arrive(uint64_t until);
 };
 
+// How the window shows its frame: SDL's renderer on a graphics card, or the window's own
+// surface where the renderer would only be a software one.
+enum class Presenter { Surface, Renderer };
+
 struct SdlVideo {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int textureWidth = 0, textureHeight = 0;
-  SDL_Texture* scaledTexture = nullptr;
-  int scaledWidth = 0, scaledHeight = 0;
+  Presenter presenter = Presenter::Surface;
+  std::string presenterName;     // for the log
   uint64_t frameMicros = 16667;  // the display's refresh
-  uint64_t nextPresent = 0;
+  uint64_t nextLook = 0;         // when a busy program's drawing is looked at next
+  uint64_t nextShow = 0;         // a refresh after the last frame shown
   Scaling scale = Scaling::Sharp;
-  bool forcePresent = true;
+  Frame frame;
+  FrameRect pending;  // drawn into the frame and not yet shown
+  bool havePending = false;
+  bool invalid = false;  // all to be drawn and shown again at the next look
   // A short notice over the window (never in the screen or a screenshot), until a moment.
   std::string notice;
   uint64_t noticeUntil = 0;
-  SDL_Texture* noticeTexture = nullptr;
-  int noticeWidth = 0, noticeHeight = 0;
-  ScreenSnapshot shown;
-  ScreenImage screen;
+  std::vector<uint32_t> staging;  // rows of the frame with the notice over them
 
   bool Open(const SdlOptions& options, std::string* error);
   void Close();
-  // Shows the screen when it changed since it was last shown; the next look is due a refresh on.
+  // Brings the frame up to date with the card; shows it when it changed and a refresh has
+  // passed since the last frame shown.
   void Present(uint64_t now);
-  // Where the screen goes in the window: 4:3, whole multiples unless filling.
-  SDL_Rect Destination();
+  // At the start of a wait: draws what changed, so that the wait need only show it.
+  void Prepare(uint64_t now);
+  // Everything is drawn again (the window was exposed, resized or switched).
+  void Invalidate() {
+    frame.Invalidate();
+    invalid = true;
+  }
+  // Everything drawn and shown now.
+  void Refresh(uint64_t now) {
+    Invalidate();
+    nextShow = 0;
+    Present(now);
+  }
   // A window position as a pointer position on the screen.
   void PointerTo(int wx, int wy);
   void ToggleFullscreen();
@@ -62,7 +81,10 @@ struct SdlVideo {
   void Notice(const std::string& text, uint64_t now);
 
  private:
-  void DrawNotice();
+  void Output(int* w, int* h);
+  void Show();
+  // The notice over the rows [y0, y0 + rows) of `out`, a copy of the frame's rows there.
+  void DrawNotice(uint32_t* out, int y0, int rows);
 };
 
 // Ctrl+F5: the screen as a PNG in the user's pictures folder, numbered so none is overwritten;
@@ -125,7 +147,6 @@ struct SdlHost final : Host {
   SdlInput input;
   uint64_t nextPump = 0;
   uint64_t debt = 0;
-  bool presentPending = false;
   bool inputArrived = false;  // since the program began to wait
 
   UserSettings user;  // as the window's keys last left them

@@ -3,14 +3,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <png.h>
+#include <unistd.h>
 
 #include "platform/host/sdl_parts.h"
+#include "platform/host/usersettings.h"
 #include "platform/mouse.h"
 #include "platform/textfont.h"
 #include "platform/video.h"
@@ -63,8 +66,46 @@ void SetWindowIcon(SDL_Window* window) {
 
 }  // namespace
 
+namespace {
+
+// Whether a graphics card's driver is there to render for us: without a render node, or with
+// software rendering asked for, SDL's renderer would draw through a software rasteriser and
+// only add work. KOLIBRI_RENDERER=surface or =gpu decides it by hand.
+bool GraphicsCardLikely() {
+  if (const char* v = std::getenv("KOLIBRI_RENDERER")) return std::strcmp(v, "gpu") == 0;
+  if (const char* v = std::getenv("LIBGL_ALWAYS_SOFTWARE"); v && *v && std::strcmp(v, "0") != 0) {
+    return false;
+  }
+  for (int n = 128; n < 136; ++n) {
+    std::string node = "/dev/dri/renderD" + std::to_string(n);
+    if (access(node.c_str(), R_OK | W_OK) == 0) return true;
+  }
+  return false;
+}
+
+// A renderer that SDL made on top of a software rasteriser (llvmpipe, softpipe, swrast) or its
+// own software renderer.
+bool SoftwareRenderer(SDL_Renderer* renderer, std::string* name) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+  *name = info.name;
+  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const char* gl = getString ? reinterpret_cast<const char*>(getString(0x1F01)) : nullptr;
+  if (!gl) return false;
+  *name += std::string(" on ") + gl;
+  return std::strstr(gl, "llvmpipe") || std::strstr(gl, "softpipe") || std::strstr(gl, "swrast") ||
+         std::strstr(gl, "Software");
+}
+
+}  // namespace
+
 bool SdlVideo::Open(const SdlOptions& options, std::string* error) {
   scale = options.user.scale;
+  // The window's surface as the X server's own shared memory image, not a texture in disguise.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Rect usable{0, 0, 1280, 960};
   SDL_GetDisplayUsableBounds(0, &usable);
   int factor = std::max(1, std::min((usable.w - 32) / 640, (usable.h - 64) / 480));
@@ -89,9 +130,23 @@ bool SdlVideo::Open(const SdlOptions& options, std::string* error) {
   }
   SDL_SetWindowMinimumSize(window, 320, 240);
   SetWindowIcon(window);
-  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
-  if (!renderer) {
+  presenter = Presenter::Surface;
+  presenterName = "window surface";
+  if (GraphicsCardLikely()) {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    std::string name;
+    if (renderer && !SoftwareRenderer(renderer, &name)) {
+      presenter = Presenter::Renderer;
+      presenterName = name + " with vsync";
+    } else if (renderer) {
+      presenterName = "window surface (the renderer would be " + name + ")";
+      SDL_DestroyRenderer(renderer);
+      renderer = nullptr;
+    }
+  } else {
+    presenterName = "window surface (no graphics card's render node)";
+  }
+  if (presenter == Presenter::Surface && !SDL_GetWindowSurface(window)) {
     *error = SDL_GetError();
     return false;
   }
@@ -100,132 +155,109 @@ bool SdlVideo::Open(const SdlOptions& options, std::string* error) {
       mode.refresh_rate > 0) {
     frameMicros = 1000000 / static_cast<uint64_t>(mode.refresh_rate);
   }
+  if (std::getenv("KOLIBRI_VERBOSE")) {
+    std::fprintf(stderr, "window host: %s, refresh %llu us\n", presenterName.c_str(),
+                 static_cast<unsigned long long>(frameMicros));
+  }
   SDL_ShowCursor(SDL_DISABLE);
   return true;
 }
 
 void SdlVideo::Close() {
-  if (noticeTexture) SDL_DestroyTexture(noticeTexture);
-  noticeTexture = nullptr;
   if (texture) SDL_DestroyTexture(texture);
-  if (scaledTexture) SDL_DestroyTexture(scaledTexture);
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
-  texture = scaledTexture = nullptr;
+  texture = nullptr;
   renderer = nullptr;
   window = nullptr;
 }
 
-SDL_Rect SdlVideo::Destination() {
+void SdlVideo::Output(int* w, int* h) {
+  if (presenter == Presenter::Renderer) {
+    SDL_GetRendererOutputSize(renderer, w, h);
+  } else {
+    SDL_GetWindowSizeInPixels(window, w, h);
+  }
+}
+
+void SdlVideo::Prepare(uint64_t now) {
+  invalid = false;
   int w, h;
-  SDL_GetRendererOutputSize(renderer, &w, &h);
-  int logicalW = Display.kind == DisplayKind::Graphics && Display.width == 320 ? 320 : 640;
-  int logicalH = logicalW * 3 / 4;
-  double scale = std::min(static_cast<double>(w) / logicalW, static_cast<double>(h) / logicalH);
-  if (this->scale == Scaling::Integer && scale >= 1) scale = std::floor(scale);
-  int dw = std::max(1, static_cast<int>(logicalW * scale));
-  int dh = std::max(1, static_cast<int>(logicalH * scale));
-  return SDL_Rect{(w - dw) / 2, (h - dh) / 2, dw, dh};
+  Output(&w, &h);
+  frame.Layout(w, h,
+               scale == Scaling::Integer ? FrameScale::Whole
+               : scale == Scaling::Fill  ? FrameScale::Smooth
+                                         : FrameScale::Sharp);
+  FrameRect changed;
+  if (!frame.Update(now, &changed)) return;
+  if (!havePending) {
+    pending = changed;
+  } else {
+    int y0 = std::min(pending.y, changed.y);
+    int y1 = std::max(pending.y + pending.h, changed.y + changed.h);
+    pending = FrameRect{0, y0, frame.width(), y1 - y0};
+  }
+  havePending = true;
 }
 
 void SdlVideo::Present(uint64_t now) {
-  nextPresent = now + frameMicros;
-  if (!forcePresent && SameScreen(shown, now)) return;
-  forcePresent = false;
-  TakeSnapshot(&shown, now);
-  RenderScreen(now, &screen);
-  SDL_Rect dest = Destination();
-  // The screen goes to a texture at its own size. Whole multiples are drawn from it sharp;
-  // other sizes are first scaled up by a whole factor on the graphics card and then smoothed
-  // the rest of the way.
-  // Sharp scales up by a whole factor first; fill smooths the whole way.
-  int factor = 1;
-  if (scale == Scaling::Sharp && (dest.w % screen.width != 0 || dest.h % screen.height != 0 ||
-                                  dest.w / screen.width != dest.h / screen.height)) {
-    factor = std::clamp((dest.h + screen.height - 1) / screen.height, 1, 6);
-  }
-  if (!texture || screen.width != textureWidth || screen.height != textureHeight) {
+  Prepare(now);
+  nextLook = now + frameMicros;
+  if (!havePending || now < nextShow) return;
+  Show();
+  nextShow = now + frameMicros;
+  havePending = false;
+}
+
+void SdlVideo::Show() {
+  FrameRect r = pending;
+  if (r.h <= 0) return;
+  SDL_Surface* surface = nullptr;
+  if (presenter == Presenter::Surface) {
+    surface = SDL_GetWindowSurface(window);
+    if (!surface) return;
+    if (surface->w != frame.width() || surface->h != frame.height()) {
+      Invalidate();  // the window changed size under us: all again at the next look
+      return;
+    }
+  } else if (!texture || textureWidth != frame.width() || textureHeight != frame.height()) {
     if (texture) SDL_DestroyTexture(texture);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                screen.width, screen.height);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                frame.width(), frame.height());
     if (!texture) return;
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    textureWidth = screen.width;
-    textureHeight = screen.height;
+    textureWidth = frame.width();
+    textureHeight = frame.height();
+    r = FrameRect{0, 0, frame.width(), frame.height()};
   }
-  SDL_UpdateTexture(texture, nullptr, screen.pixels.data(), screen.width * 4);
-  SDL_SetTextureScaleMode(texture,
-                          scale == Scaling::Fill ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  SDL_Texture* source = texture;
-  bool smooth = factor > 1;
-  if (smooth) {
-    int tw = screen.width * factor, th = screen.height * factor;
-    if (!scaledTexture || tw != scaledWidth || th != scaledHeight) {
-      if (scaledTexture) SDL_DestroyTexture(scaledTexture);
-      scaledTexture =
-          SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tw, th);
-      if (scaledTexture) SDL_SetTextureScaleMode(scaledTexture, SDL_ScaleModeLinear);
-      scaledWidth = tw;
-      scaledHeight = th;
-    }
-    if (scaledTexture && SDL_SetRenderTarget(renderer, scaledTexture) == 0) {
-      SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer, nullptr);
-      source = scaledTexture;
-    }
+  const uint32_t* src = frame.pixels() + static_cast<size_t>(r.y) * frame.width();
+  if (noticeUntil) {
+    staging.assign(src, src + static_cast<size_t>(r.h) * frame.width());
+    DrawNotice(staging.data(), r.y, r.h);
+    src = staging.data();
   }
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, source, nullptr, &dest);
-  if (noticeUntil > now) DrawNotice();
+  SDL_Rect rect{r.x, r.y, r.w, r.h};
+  if (surface) {
+    SDL_LockSurface(surface);
+    uint8_t* dst =
+        static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.y) * surface->pitch;
+    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, src, frame.width() * 4,
+                      surface->format->format, dst, surface->pitch);
+    SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+    return;
+  }
+  SDL_UpdateTexture(texture, &rect, src, frame.width() * 4);
+  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
   SDL_RenderPresent(renderer);
 }
 
-void SdlVideo::Notice(const std::string& text, uint64_t now) {
-  notice = text;
-  noticeUntil = now + 1500000;
-  forcePresent = true;
-}
-
-// The notice in the text font, light on a dark box in the window's top left corner.
-void SdlVideo::DrawNotice() {
-  int w, h;
-  SDL_GetRendererOutputSize(renderer, &w, &h);
-  int zoom = w >= 1200 ? 2 : 1;
-  int tw = static_cast<int>(notice.size()) * 8 + 16, th = 16 + 8;
-  if (noticeTexture && (tw != noticeWidth || th != noticeHeight)) {
-    SDL_DestroyTexture(noticeTexture);
-    noticeTexture = nullptr;
-  }
-  if (!noticeTexture) {
-    noticeTexture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, tw, th);
-    if (!noticeTexture) return;
-    SDL_SetTextureBlendMode(noticeTexture, SDL_BLENDMODE_BLEND);
-    noticeWidth = tw;
-    noticeHeight = th;
-  }
-  std::vector<uint32_t> pixels(static_cast<size_t>(tw) * th, 0xD0101010);
-  for (size_t i = 0; i < notice.size(); ++i) {
-    uint8_t ch = static_cast<uint8_t>(notice[i]);
-    for (int r = 0; r < 16; ++r) {
-      uint8_t bits = TextFont8x16[ch * 16 + r];
-      for (int k = 0; k < 8; ++k) {
-        if (bits & (0x80 >> k)) pixels[(4 + r) * tw + 8 + static_cast<int>(i) * 8 + k] = 0xFFF0F0F0;
-      }
-    }
-  }
-  SDL_UpdateTexture(noticeTexture, nullptr, pixels.data(), tw * 4);
-  SDL_Rect at{8 * zoom, 8 * zoom, tw * zoom, th * zoom};
-  SDL_RenderCopy(renderer, noticeTexture, nullptr, &at);
-}
-
 void SdlVideo::PointerTo(int wx, int wy) {
-  SDL_Rect dest = Destination();
+  FrameRect dest = frame.destination();
+  if (dest.w <= 0 || dest.h <= 0) return;
   int ww, wh, ow, oh;
   SDL_GetWindowSize(window, &ww, &wh);
-  SDL_GetRendererOutputSize(renderer, &ow, &oh);
-  // Window points to renderer pixels (they differ on high-density displays).
+  Output(&ow, &oh);
+  // Window points to output pixels (they differ on high-density displays).
   double px = ww ? static_cast<double>(wx) * ow / ww : wx;
   double py = wh ? static_cast<double>(wy) * oh / wh : wy;
   int x = static_cast<int>(std::floor((px - dest.x) * Display.width / dest.w));
@@ -239,7 +271,39 @@ bool SdlVideo::Fullscreen() {
 
 void SdlVideo::ToggleFullscreen() {
   SDL_SetWindowFullscreen(window, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  forcePresent = true;
+  Invalidate();
+}
+
+void SdlVideo::Notice(const std::string& text, uint64_t now) {
+  notice = text;
+  noticeUntil = now + 1500000;
+  Invalidate();
+}
+
+// The notice in the text font, light on a dark box in the window's top left corner.
+void SdlVideo::DrawNotice(uint32_t* out, int y0, int rows) {
+  if (!noticeUntil || notice.empty()) return;
+  int w = frame.width();
+  int zoom = w >= 1200 ? 2 : 1;
+  int tw = static_cast<int>(notice.size()) * 8 + 16, th = 16 + 8;
+  int left = 8 * zoom, top = 8 * zoom;
+  for (int y = std::max(y0, top); y < std::min(y0 + rows, top + th * zoom); ++y) {
+    int r = (y - top) / zoom - 4;
+    uint32_t* line = out + static_cast<size_t>(y - y0) * w;
+    for (int x = left; x < std::min(w, left + tw * zoom); ++x) {
+      int c = (x - left) / zoom - 8;
+      bool ink = false;
+      if (r >= 0 && r < 16 && c >= 0 && c < static_cast<int>(notice.size()) * 8) {
+        uint8_t ch = static_cast<uint8_t>(notice[static_cast<size_t>(c / 8)]);
+        ink = TextFont8x16[ch * 16 + r] & (0x80 >> (c % 8));
+      }
+      // 0xD0 of 0x10 over the picture, or the light ink.
+      uint32_t p = line[x];
+      uint32_t rb = ((p & 0xFF00FF) * 0x30 / 0xFF + 0x0D000D) & 0xFF00FF;
+      uint32_t g = ((p & 0x00FF00) * 0x30 / 0xFF + 0x000D00) & 0x00FF00;
+      line[x] = ink ? 0xF0F0F0 : (rb | g);
+    }
+  }
 }
 
 std::string SaveScreenshot(uint64_t micros) {

@@ -185,10 +185,11 @@ TEST(PcxView, ShowsOnColourZeroUntilAFreshClickThenFadesBackToTheMenu) {
 
   RunMenuAction(78);  // "Metal": metal.pcx at (160, 140), 320 x 200
 
-  // One palette load, 64 fade steps, the background's black and its palette.
+  // One palette load, 64 fade steps at 640 x 480's 60 frames a second, the background's black
+  // and its palette.
   EXPECT_EQ(VideoCalls.dacBlock, loads + 1 + 64 + 2);
   double seconds = MachineMicros() / 1e6;
-  EXPECT_NEAR(seconds, 1.05 + 64 / 70.0 + 0.1, 0.05);
+  EXPECT_NEAR(seconds, 1.05 + 64 / 60.0 + 0.1, 0.05);
   for (uint8_t v : PaletteBuffer) ASSERT_EQ(v, 7);
   EXPECT_TRUE(PointerShown);
 

@@ -1,0 +1,178 @@
+// Watches the X server's pixels for the window benchmarks:
+//   xprobe first TIMEOUT_S COMMAND...   starts COMMAND; prints the milliseconds until a new window
+//                                       shows a pixel that is not black
+//   xprobe pointer WINDOW N X0 Y0 X1 Y1 SCALE
+//                                       moves the pointer between two points of the window N
+//                                       times through XTest (as xdotool does) and prints the
+//                                       milliseconds from each motion to the first changed pixel
+//                                       at the point moved to: all of them, sorted
+//   xprobe window                       a plain white window, the quickest picture there is
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Windows come and go while they are looked at.
+int IgnoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+double NowMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::set<Window> TopWindows(Display* d) {
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned n = 0;
+  std::set<Window> out;
+  if (XQueryTree(d, root, &root, &parent, &children, &n)) {
+    for (unsigned i = 0; i < n; ++i) out.insert(children[i]);
+    if (children) XFree(children);
+  }
+  return out;
+}
+
+// The window's pixels as the screen shows them, read from the root window.
+std::vector<uint32_t> Grab(Display* d, int x, int y, int w, int h) {
+  std::vector<uint32_t> px;
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w),
+                            static_cast<unsigned>(h), AllPlanes, ZPixmap);
+  if (!image) return px;
+  px.resize(static_cast<size_t>(w) * h);
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i)
+      px[static_cast<size_t>(j) * w + i] = XGetPixel(image, i, j) & 0xFFFFFF;
+  }
+  XDestroyImage(image);
+  return px;
+}
+
+int First(int argc, char** argv) {
+  if (argc < 4) return 2;
+  double timeout = std::atof(argv[2]) * 1000;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 1;
+  XSetErrorHandler(IgnoreErrors);
+  std::set<Window> before = TopWindows(d);
+  double start = NowMs();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!std::freopen("/dev/null", "w", stderr)) _exit(127);
+    execvp(argv[3], argv + 3);
+    _exit(127);
+  }
+  double found = -1;
+  while (NowMs() - start < timeout && found < 0) {
+    for (Window w : TopWindows(d)) {
+      if (before.count(w)) continue;
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width < 64) continue;
+      Window child;
+      int rx, ry;
+      XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &rx, &ry, &child);
+      std::vector<uint32_t> px = Grab(d, rx, ry, a.width, a.height);
+      if (std::any_of(px.begin(), px.end(), [](uint32_t p) { return p != 0; })) {
+        found = NowMs() - start;
+        break;
+      }
+    }
+    if (found < 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  if (found < 0) {
+    std::printf("timeout\n");
+    return 1;
+  }
+  std::printf("%.1f\n", found);
+  return 0;
+}
+
+int Pointer(int argc, char** argv) {
+  if (argc < 9) return 2;
+  Window w = std::strtoul(argv[2], nullptr, 0);
+  int n = std::atoi(argv[3]);
+  int px[2] = {std::atoi(argv[4]), std::atoi(argv[6])};
+  int py[2] = {std::atoi(argv[5]), std::atoi(argv[7])};
+  int scale = std::atoi(argv[8]);
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 1;
+  int rx, ry;
+  Window child;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &rx, &ry, &child);
+  auto move = [&](int k) {
+    XTestFakeMotionEvent(d, -1, rx + px[k] * scale + scale / 2, ry + py[k] * scale + scale / 2,
+                         CurrentTime);
+    XFlush(d);
+  };
+  // The pointer's shape lies below and right of its hot spot.
+  const int bw = 12 * scale, bh = 16 * scale;
+  move(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::vector<double> ms;
+  std::string order;  // each motion in turn, "-" for one that changed nothing
+  int missed = 0;
+  std::srand(1);
+  for (int i = 0; i < n; ++i) {
+    int k = (i + 1) % 2;
+    int bx = rx + px[k] * scale, by = ry + py[k] * scale;
+    std::vector<uint32_t> still = Grab(d, bx, by, bw, bh);
+    move(k);
+    double t0 = NowMs();
+    double t = -1;
+    while (NowMs() - t0 < 1000) {
+      if (Grab(d, bx, by, bw, bh) != still) {
+        t = NowMs() - t0;
+        break;
+      }
+    }
+    if (t < 0) {
+      ++missed;
+      order += "- ";
+    } else {
+      ms.push_back(t);
+      order += std::to_string(static_cast<int>(t)) + " ";
+    }
+    // Off the display's rhythm: the next motion comes 80-120 ms later.
+    std::this_thread::sleep_for(std::chrono::microseconds(80000 + std::rand() % 40000));
+  }
+  std::sort(ms.begin(), ms.end());
+  for (double v : ms) std::printf("%.2f ", v);
+  std::printf("\nmissed %d\norder %s\n", missed, order.c_str());
+  return 0;
+}
+
+int PlainWindow() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 1;
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 640, 480, 0, 0,
+                                 WhitePixel(d, DefaultScreen(d)));
+  XMapWindow(d, w);
+  XFlush(d);
+  for (;;) pause();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && !std::strcmp(argv[1], "first")) return First(argc, argv);
+  if (argc >= 2 && !std::strcmp(argv[1], "pointer")) return Pointer(argc, argv);
+  if (argc >= 2 && !std::strcmp(argv[1], "window")) return PlainWindow();
+  std::fprintf(stderr, "usage: xprobe first|pointer|window ...\n");
+  return 2;
+}

@@ -1,0 +1,233 @@
+#include "platform/host/frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/host/render.h"
+#include "platform/video.h"
+
+namespace {
+
+bool BlinkPhase(uint64_t micros, uint64_t frames) {
+  return (micros * 70 / 1000000) % frames < frames / 2;
+}
+
+// a * w + b * (256 - w), channel by channel.
+uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
+  uint32_t rb = ((a & 0xFF00FF) * w + (b & 0xFF00FF) * (256 - w)) >> 8;
+  uint32_t g = ((a & 0x00FF00) * w + (b & 0x00FF00) * (256 - w)) >> 8;
+  return (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
+bool TextBlinks() {
+  if (Display.kind != DisplayKind::Text) return false;
+  for (int i = 1; i < kTextColumns * kTextRows * 2; i += 2) {
+    if (TextBuffer[i] & 0x80) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Frame::Layout(int width, int height, FrameScale scale) {
+  if (width == width_ && height == height_ && scale == scale_ && !pixels_.empty()) return;
+  width_ = std::max(1, width);
+  height_ = std::max(1, height);
+  scale_ = scale;
+  pixels_.assign(static_cast<size_t>(width_) * height_, 0);
+  full_ = true;
+}
+
+void Frame::Place() {
+  int logicalW = text_ || sourceW_ != 320 ? 640 : 320;
+  int logicalH = logicalW * 3 / 4;
+  double scale =
+      std::min(static_cast<double>(width_) / logicalW, static_cast<double>(height_) / logicalH);
+  if (scale_ == FrameScale::Whole && scale >= 1) scale = std::floor(scale);
+  int dw = std::max(1, static_cast<int>(logicalW * scale));
+  int dh = std::max(1, static_cast<int>(logicalH * scale));
+  dest_ = FrameRect{(width_ - dw) / 2, (height_ - dh) / 2, dw, dh};
+  Taps(sourceH_, dest_.h, &rowTaps_);
+  Taps(sourceW_, dest_.w, &columnTaps_);
+}
+
+// Each destination pixel covers a stretch of the source: where that stretch is shorter than a
+// pixel it takes the one or two pixels it overlaps, in proportion, so that whole pixels stay
+// sharp and only their edges blend; where it is longer, the pixel at its middle. Smooth
+// scaling blends the two pixels nearest to the destination pixel's centre instead.
+void Frame::Taps(int sourceSize, int destSize, std::vector<Tap>* taps) {
+  taps->resize(static_cast<size_t>(destSize));
+  for (int d = 0; d < destSize; ++d) {
+    if (scale_ == FrameScale::Smooth) {
+      double u = (d + 0.5) * sourceSize / destSize - 0.5;
+      Tap t;
+      t.first = std::clamp(static_cast<int>(std::floor(u)), 0, sourceSize - 1);
+      double f = std::clamp(u - t.first, 0.0, 1.0);
+      t.weight = t.first + 1 >= sourceSize ? 256 : static_cast<int>(std::lround((1 - f) * 256));
+      if (t.weight == 0) {
+        t.first += 1;
+        t.weight = 256;
+      }
+      (*taps)[static_cast<size_t>(d)] = t;
+      continue;
+    }
+    double a = static_cast<double>(d) * sourceSize / destSize;
+    double b = static_cast<double>(d + 1) * sourceSize / destSize;
+    Tap t;
+    if (b - a > 1) {
+      t.first = std::min(sourceSize - 1, static_cast<int>((a + b) / 2));
+      t.weight = 256;
+    } else {
+      t.first = std::min(sourceSize - 1, static_cast<int>(a));
+      double edge = t.first + 1;
+      t.weight = b <= edge + 1e-9 || t.first + 1 >= sourceSize
+                     ? 256
+                     : static_cast<int>(std::lround((edge - a) / (b - a) * 256));
+    }
+    (*taps)[static_cast<size_t>(d)] = t;
+  }
+}
+
+void Frame::ScaledLine(uint32_t* out) {
+  const uint32_t* in = line_.data();
+  for (int x = 0; x < dest_.w; ++x) {
+    const Tap& t = columnTaps_[static_cast<size_t>(x)];
+    out[x] = t.weight == 256 ? in[t.first] : Mix(in[t.first], in[t.first + 1], t.weight);
+  }
+}
+
+bool Frame::Update(uint64_t micros, FrameRect* changed) {
+  ++counters_.looks;
+  bool text = Display.kind == DisplayKind::Text;
+  int sw = text ? 640 : Display.width, sh = text ? 400 : Display.height;
+  if (text != text_ || sw != sourceW_ || sh != sourceH_ || Display.mode != mode_) {
+    text_ = text;
+    sourceW_ = sw;
+    sourceH_ = sh;
+    mode_ = Display.mode;
+    full_ = true;
+  }
+  if (std::memcmp(dac_, Dac, sizeof dac_) != 0) full_ = true;
+  if (full_) {
+    Place();
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+    std::memcpy(dac_, Dac, sizeof dac_);
+  }
+  dirty_.assign(static_cast<size_t>(sourceH_), full_ ? 1 : 0);
+
+  // What changed in memory, a text row or a scanline at a time.
+  size_t bytes = text ? sizeof TextBuffer : static_cast<size_t>(sw) * sh;
+  const uint8_t* memory = text ? TextBuffer : VideoMemory;
+  if (shadow_.size() != bytes) {
+    shadow_.assign(memory, memory + bytes);
+  } else if (!full_) {
+    int unit = text ? kTextColumns * 2 : sw;
+    int linesPerUnit = text ? 16 : 1;
+    for (int u = 0; u * unit < static_cast<int>(bytes); ++u) {
+      size_t at = static_cast<size_t>(u) * unit;
+      if (std::memcmp(&shadow_[at], memory + at, static_cast<size_t>(unit)) == 0) continue;
+      std::memcpy(&shadow_[at], memory + at, static_cast<size_t>(unit));
+      for (int k = 0; k < linesPerUnit; ++k) dirty_[static_cast<size_t>(u * linesPerUnit + k)] = 1;
+    }
+  } else {
+    std::memcpy(shadow_.data(), memory, bytes);
+  }
+  if (text) {
+    // The cursor's old and new rows, and the rows with blinking characters when they blink.
+    uint8_t cursor[6] = {Display.cursorRow,   Display.cursorColumn, Display.cursorVisible,
+                         Display.cursorStart, Display.cursorEnd,    0};
+    bool cursorOn = Display.cursorVisible && BlinkPhase(micros, 16);
+    bool blinkOn = BlinkPhase(micros, 32);
+    auto markRow = [&](int row) {
+      if (row < 0 || row >= kTextRows) return;
+      for (int k = 0; k < 16; ++k) dirty_[static_cast<size_t>(row * 16 + k)] = 1;
+    };
+    if (std::memcmp(cursor, cursor_, sizeof cursor) != 0 || cursorOn != cursorOn_) {
+      markRow(cursor_[0]);
+      markRow(Display.cursorRow);
+      std::memcpy(cursor_, cursor, sizeof cursor);
+      cursorOn_ = cursorOn;
+    }
+    if (blinkOn != blinkOn_) {
+      blinkOn_ = blinkOn;
+      for (int row = 0; row < kTextRows; ++row) {
+        for (int c = 0; c < kTextColumns; ++c) {
+          if (TextBuffer[(row * kTextColumns + c) * 2 + 1] & 0x80) {
+            markRow(row);
+            break;
+          }
+        }
+      }
+    }
+  }
+
+  // The frame rows whose source stretch touches a changed scanline.
+  int first = -1, last = -1;
+  for (int y = 0; y < dest_.h; ++y) {
+    const Tap& t = rowTaps_[static_cast<size_t>(y)];
+    bool d = dirty_[static_cast<size_t>(t.first)] ||
+             (t.weight < 256 && dirty_[static_cast<size_t>(t.first + 1)]);
+    if (!d) continue;
+    if (first < 0) first = y;
+    last = y;
+  }
+  bool wasFull = full_;
+  full_ = false;
+  if (first < 0 && !wasFull) return false;
+
+  ScanlineRenderer renderer;
+  renderer.Begin(micros);
+  line_.resize(static_cast<size_t>(sourceW_));
+  scaledA_.resize(static_cast<size_t>(dest_.w));
+  scaledB_.resize(static_cast<size_t>(dest_.w));
+  blend_.resize(static_cast<size_t>(dest_.w));
+  scaledAt_[0] = scaledAt_[1] = -1;
+  auto scaled = [&](int sy) -> const uint32_t* {
+    if (scaledAt_[0] == sy) return scaledA_.data();
+    if (scaledAt_[1] == sy) return scaledB_.data();
+    // Keep the most recent two: consecutive frame rows share their source lines.
+    std::swap(scaledA_, scaledB_);
+    scaledAt_[1] = scaledAt_[0];
+    renderer.Line(sy, line_.data());
+    ++counters_.sourceRows;
+    ScaledLine(scaledA_.data());
+    scaledAt_[0] = sy;
+    return scaledA_.data();
+  };
+  int firstSource = -1, lastSource = -1;
+  if (first >= 0) {
+    for (int y = first; y <= last; ++y) {
+      const Tap& t = rowTaps_[static_cast<size_t>(y)];
+      uint32_t* out = &pixels_[static_cast<size_t>(dest_.y + y) * width_ + dest_.x];
+      const uint32_t* a = scaled(t.first);
+      if (firstSource < 0) firstSource = t.first;
+      lastSource = t.first;
+      if (t.weight == 256) {
+        std::memcpy(out, a, static_cast<size_t>(dest_.w) * 4);
+      } else {
+        std::memcpy(blend_.data(), a, static_cast<size_t>(dest_.w) * 4);
+        const uint32_t* b = scaled(t.first + 1);
+        lastSource = t.first + 1;
+        for (int x = 0; x < dest_.w; ++x)
+          out[x] = Mix(blend_[static_cast<size_t>(x)], b[x], t.weight);
+      }
+      ++counters_.windowRows;
+    }
+  }
+  ++counters_.updates;
+  counters_.lastSourceFirst = firstSource;
+  counters_.lastSourceLast = lastSource;
+  if (wasFull) {
+    *changed = FrameRect{0, 0, width_, height_};
+  } else {
+    *changed = FrameRect{0, dest_.y + first, width_, last - first + 1};
+  }
+  return true;
+}
+
+uint64_t NextVisibleBlink(uint64_t micros) {
+  if (Display.kind != DisplayKind::Text) return ~uint64_t{0};
+  if (!Display.cursorVisible && !TextBlinks()) return ~uint64_t{0};
+  return NextBlinkChange(micros);
+}

@@ -1,0 +1,74 @@
+// The screen at its final size in a window, kept up to date with the card row by row: only the
+// rows that changed since the last look are drawn again, straight at their place in the window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct FrameRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// What the frame did, for tests and benchmarks.
+struct FrameCounters {
+  uint64_t looks = 0;        // calls of Update
+  uint64_t updates = 0;      // looks that changed pixels
+  uint64_t sourceRows = 0;   // scanlines of the card's picture drawn again
+  uint64_t windowRows = 0;   // rows of the frame drawn again
+  int lastSourceFirst = -1;  // the band of scanlines the last update drew, first and last
+  int lastSourceLast = -1;
+};
+
+// How the 4:3 screen fills the frame: whole multiples while they fit; any size with whole pixels
+// kept sharp and only their edges blended; any size smoothed all the way.
+enum class FrameScale { Whole, Sharp, Smooth };
+
+class Frame {
+ public:
+  // The frame's size and how the screen is scaled into it. A new layout draws everything again.
+  void Layout(int width, int height, FrameScale scale);
+  // Forgets what was shown: the next update draws everything.
+  void Invalidate() { full_ = true; }
+  // Brings the pixels up to date with the card at `micros`; returns false when nothing changed,
+  // or the band of frame rows that changed.
+  bool Update(uint64_t micros, FrameRect* changed);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const FrameRect& destination() const { return dest_; }
+  const uint32_t* pixels() const { return pixels_.data(); }  // 0x00RRGGBB, `width` a row
+  const FrameCounters& counters() const { return counters_; }
+
+ private:
+  struct Tap {
+    int first = 0;   // source pixel
+    int weight = 0;  // of `first` in 256ths; the rest is first + 1's
+  };
+  void Place();
+  void Taps(int sourceSize, int destSize, std::vector<Tap>* taps);
+  // The source line in `line_` scaled across the destination's width.
+  void ScaledLine(uint32_t* out);
+
+  int width_ = 0, height_ = 0;
+  FrameScale scale_ = FrameScale::Sharp;
+  bool full_ = true;
+  FrameRect dest_;
+  std::vector<uint32_t> pixels_;
+  // What the frame shows: the mode, palette, cursor, blink phases and a copy of the memory.
+  int sourceW_ = 0, sourceH_ = 0;
+  bool text_ = true;
+  uint16_t mode_ = 0xFFFF;
+  uint8_t dac_[768] = {};
+  uint8_t cursor_[6] = {};
+  bool blinkOn_ = false, cursorOn_ = false;
+  std::vector<uint8_t> shadow_;
+  std::vector<Tap> rowTaps_, columnTaps_;
+  std::vector<uint8_t> dirty_;  // per source scanline
+  std::vector<uint32_t> line_, scaledA_, scaledB_, blend_;
+  int scaledAt_[2] = {-1, -1};
+  FrameCounters counters_;
+};
+
+// Whether the text screen can change by itself (a visible cursor or blinking characters), and
+// when it next does; never in graphics modes or without blinking.
+uint64_t NextVisibleBlink(uint64_t micros);

@@ -1,0 +1,94 @@
+#include "platform/host/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/vbios.h"
+#include "platform/video.h"
+#include "tests/support/machine.h"
+
+namespace {
+
+// The frame drawn from nothing at the same moment: what a partial update must equal.
+std::vector<uint32_t> Fresh(int w, int h, FrameScale scale, uint64_t micros) {
+  Frame frame;
+  frame.Layout(w, h, scale);
+  FrameRect r;
+  frame.Update(micros, &r);
+  return std::vector<uint32_t>(frame.pixels(), frame.pixels() + w * h);
+}
+
+bool Same(const Frame& frame, const std::vector<uint32_t>& expected) {
+  return std::memcmp(frame.pixels(), expected.data(), expected.size() * 4) == 0;
+}
+
+}  // namespace
+
+TEST(WindowFrame, NoChangeDrawsNothingAndOneCellOnlyItsTextRow) {
+  TestMachine machine;
+  const uint64_t t = 100000;  // one blink phase throughout
+  // 1280 x 960: a text row is 38.4 window rows, so rows share their edges.
+  Frame frame;
+  frame.Layout(1280, 960, FrameScale::Sharp);
+  FrameRect r;
+  ASSERT_TRUE(frame.Update(t, &r));
+  EXPECT_EQ(r.h, 960);
+
+  FrameCounters before = frame.counters();
+  EXPECT_FALSE(frame.Update(t, &r));
+  EXPECT_EQ(frame.counters().updates, before.updates);
+  EXPECT_EQ(frame.counters().sourceRows, before.sourceRows);
+  EXPECT_EQ(frame.counters().looks, before.looks + 1);
+
+  TextBuffer[(12 * kTextColumns + 40) * 2] = 'X';
+  TextBuffer[(12 * kTextColumns + 40) * 2 + 1] = 0x1E;
+  before = frame.counters();
+  ASSERT_TRUE(frame.Update(t, &r));
+  // Row 12's sixteen scanlines, and the neighbours' next to them where the edges blend.
+  EXPECT_GE(frame.counters().lastSourceFirst, 12 * 16 - 1);
+  EXPECT_LE(frame.counters().lastSourceLast, 13 * 16);
+  EXPECT_LE(frame.counters().sourceRows - before.sourceRows, 18u);
+  EXPECT_GE(r.y, 12 * 960 / 25 - 1);
+  EXPECT_LE(r.y + r.h, 13 * 960 / 25 + 2);
+  EXPECT_TRUE(Same(frame, Fresh(1280, 960, FrameScale::Sharp, t)));
+}
+
+TEST(WindowFrame, PartialUpdatesEqualAFreshFrame) {
+  TestMachine machine;
+  const uint64_t t = 100000;
+  struct Case {
+    int w, h;
+    FrameScale scale;
+  } kCases[] = {{1280, 960, FrameScale::Whole},
+                {1000, 700, FrameScale::Sharp},
+                {1000, 700, FrameScale::Smooth},
+                {500, 400, FrameScale::Sharp}};
+  for (const Case& c : kCases) {
+    Int10h_SetMode(0x03);
+    Frame frame;
+    frame.Layout(c.w, c.h, c.scale);
+    FrameRect r;
+    frame.Update(t, &r);
+    // Text: a scrolled screen and a moved cursor.
+    for (int i = 0; i < kTextColumns * kTextRows; ++i) {
+      TextBuffer[i * 2] = static_cast<uint8_t>('A' + i % 26);
+      TextBuffer[i * 2 + 1] = static_cast<uint8_t>(i % 0x7F);
+    }
+    Int10h_SetCursorPosition(20, 5);
+    frame.Update(t, &r);
+    EXPECT_TRUE(Same(frame, Fresh(c.w, c.h, c.scale, t))) << c.w;
+
+    // 640 x 480: two scanlines changed are the only ones drawn again, with their neighbours
+    // where the edges blend.
+    Int10h_VesaSetMode(0x101);
+    frame.Update(t, &r);
+    uint64_t rows = frame.counters().sourceRows;
+    std::memset(&VideoMemory[333 * 640 + 100], 15, 40);
+    std::memset(&VideoMemory[334 * 640 + 100], 9, 40);
+    ASSERT_TRUE(frame.Update(t, &r));
+    EXPECT_LE(frame.counters().sourceRows - rows, 4u) << c.w;
+    EXPECT_TRUE(Same(frame, Fresh(c.w, c.h, c.scale, t))) << c.w;
+  }
+}
