@@ -124,14 +124,17 @@ TEST(Window, CdPlayerShowsItsScreenAndEndsOnAKeyPress) {
   RunResult headless = RunScenario(s);
   ASSERT_EQ(headless.exitCode, 1);
 
-  std::string display = ":" + std::to_string(100 + getpid() % 40);
+  // A display number that no other X server on the machine holds.
+  int number = 400 + getpid() % 100;
+  while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
+  std::string display = ":" + std::to_string(number);
   pid_t xvfb = Start({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
   ASSERT_GT(xvfb, 0);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   std::string previous = fs::current_path().string();
   fs::current_path(headless.directory);
-  pid_t app =
-      Start({"./krg.prg"}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "KOLIBRI_CD=none"});
+  pid_t app = Start({"./krg.prg"}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
+                                    "KOLIBRI_CD=none", "ASAN_OPTIONS=detect_leaks=0"});
   std::string shot = headless.directory + "/window.png";
   std::string command =
       "DISPLAY=" + display + " xwd -root -silent | xwdtopnm 2>/dev/null | " + "pnmtopng > " + shot;
@@ -164,6 +167,88 @@ TEST(Window, CdPlayerShowsItsScreenAndEndsOnAKeyPress) {
   ASSERT_EQ(app, -1) << "the player did not end on the key";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// Red, or green, pixels in the cells of a text row from `column` on, `count` columns wide, of
+// the 80 x 25 screen at 4:3 in the middle of the 1400 x 1100 screen.
+int CellPixels(const Dump& d, int row, int column, int count, uint32_t colour) {
+  const int left = (1400 - 1280) / 2, top = (1100 - 960) / 2;
+  int n = 0;
+  for (int y = top + (row - 1) * 384 / 10; y < top + row * 384 / 10; ++y) {
+    for (int x = left + (column - 1) * 16; x < left + (column - 1 + count) * 16; ++x) {
+      n += d.At(x, y) == colour;
+    }
+  }
+  return n;
+}
+
+// The CD player waits for a disc; a sheet dropped on its window ends the wait as a disc put
+// into the drive did, and the answer "0" typed on the keyboard ends the player.
+TEST(Window, CdPlayerTakesADiscDroppedOnItsWindow) {
+  if (!Have("Xvfb") || !Have("xwd") || !Have("xwdtopnm") || !Have("pnmtopng") || !Have("xdotool")) {
+    GTEST_SKIP() << "Xvfb, xwd, netpbm and xdotool are needed for the window test";
+  }
+  Scenario s;  // a copy of the issue with a two-track disc of silence
+  s.name = "window-korong-drop";
+  s.program = "krg.prg";
+  s.script = "key x\n";
+  s.env = {{"KOLIBRI_CD", "none"}};
+  s.files = {{"drop.cue",
+              "FILE \"drop.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+              " TRACK 02 AUDIO\n  INDEX 01 00:01:00\n"},
+             {"drop.bin", std::string(150 * 2352, '\0')}};
+  RunResult copy = RunScenario(s);
+  int number = 500 + getpid() % 100;
+  while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
+  std::string display = ":" + std::to_string(number);
+  pid_t xvfb = Start({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
+  ASSERT_GT(xvfb, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::string previous = fs::current_path().string();
+  fs::current_path(copy.directory);
+  // The desktop libraries' own leaks at exit are not the program's.
+  pid_t app =
+      Start({"./krg.prg"}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "KOLIBRI_CD=empty",
+                            "KOLIBRI_CD_LOCAL=1", "ASAN_OPTIONS=detect_leaks=0"});
+  std::string shot = copy.directory + "/window.png";
+  std::string command =
+      "DISPLAY=" + display + " xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > " + shot;
+  auto waitFor = [&](auto&& seen) {
+    for (int attempt = 0; attempt < 30; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (std::system(command.c_str()) != 0) continue;
+      Dump window = LoadDump(shot);
+      if (window.ok && window.image.width == 1400 && seen(window)) return true;
+    }
+    return false;
+  };
+  // The wait's message in red on row 12; then the disc's first track listed on row 3.
+  bool waiting = waitFor([](const Dump& d) { return CellPixels(d, 12, 9, 20, 0xAA0000u) > 0; });
+  bool dropped = DropFile(display, copy.directory + "/drop.cue");
+  bool listed = waitFor([](const Dump& d) {
+    return CellPixels(d, 3, 37, 18, 0x00AA00u) > 0 && CellPixels(d, 12, 1, 80, 0xAA0000u) == 0;
+  });
+  std::string keys = "DISPLAY=" + display + " xdotool mousemove 700 550 type 0";
+  EXPECT_EQ(std::system(keys.c_str()), 0);
+  keys = "DISPLAY=" + display + " xdotool key Return";
+  EXPECT_EQ(std::system(keys.c_str()), 0);
+  int status = -1;
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(app, &status, WNOHANG) == app) {
+      app = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  Stop(app);
+  Stop(xvfb);
+  fs::current_path(previous);
+  EXPECT_TRUE(waiting) << "no disc wait in " << shot;
+  EXPECT_TRUE(dropped) << "the window took no drop";
+  EXPECT_TRUE(listed) << "no listing after the drop in " << shot;
+  ASSERT_EQ(app, -1) << "the player did not end on the answer";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A CUE sheet dropped on the window goes into the drive; Ctrl+F4 ejects the disc and inserts
