@@ -195,6 +195,11 @@ TEST(KorongProgram, AKeyEndsTheDiscWait) {
 TEST(KorongProgram, FromTheMagazineTheMusicPlaysOnAndASecondStartStopsIt) {
   char pattern[] = "/tmp/kolibri-korong-XDG-XXXXXX";
   std::string runtime = mkdtemp(pattern);
+  // Gone however the test ends.
+  struct Removed {
+    std::string path;
+    ~Removed() { std::filesystem::remove_all(path); }
+  } removed{runtime};
   std::string dir = std::string(KOLIBRI_SHOTS_DIR) + "/korong/magazine-plays";
   std::map<std::string, std::string> service = {
       {"XDG_RUNTIME_DIR", runtime},
@@ -252,7 +257,6 @@ TEST(KorongProgram, FromTheMagazineTheMusicPlaysOnAndASecondStartStopsIt) {
   cd = CdRequests(stopped);
   ASSERT_FALSE(cd.empty());
   EXPECT_EQ(cd[0], "cd info 10 0100");
-  std::filesystem::remove_all(runtime);
 }
 
 TEST(KorongProgram, WithoutTheExtensionItSaysSoAndEndsOnAKey) {
