@@ -149,10 +149,12 @@ void SdlHost::ToggleFullscreen() {
 }
 
 // A program that ends in text mode with an error leaves its message on the screen, as it
-// stayed on a DOS console: the window keeps it until a key, a click or closing.
+// stayed on a DOS console: the window keeps it until a key, a click or closing. A companion
+// started by the magazine gives the screen straight back, as on DOS.
 void SdlHost::Ended(int code) {
   Silence();
   if (Display.kind != DisplayKind::Text || code == 0 || code == 255) return;
+  if (std::getenv("KOLIBRI_WINDOW")) return;
   std::string title = std::string(SDL_GetWindowTitle(video.window)) + " - ended with exit code " +
                       std::to_string(code) + "; press a key to close";
   SDL_SetWindowTitle(video.window, title.c_str());
