@@ -13,7 +13,13 @@ constexpr int16_t kAudioLevel = 2400;
 
 }  // namespace
 
+// The device opens at the first tone: the sound libraries take their time to look for a sound
+// server and a card, which the start need not wait for.
 void SdlAudio::Open() {
+  enabled = true;
+}
+
+void SdlAudio::OpenDevice() {
   // The sound libraries say in many lines of their own that there is no sound card; one line
   // of ours says it instead.
   std::fflush(stderr);
@@ -47,6 +53,10 @@ void SdlAudio::Close() {
 }
 
 void SdlAudio::Tone(uint32_t hz) {
+  if (!device && enabled && !tried && hz) {
+    tried = true;
+    OpenDevice();
+  }
   if (!device) return;
   if (hz != toneHz) SDL_ClearQueuedAudio(device);
   toneHz = hz;

@@ -99,12 +99,17 @@ struct SdlAudio {
   bool mute = false;
   bool paused = false;
 
+  bool enabled = false, tried = false;
+
   void Open();
   void Close();
   void Tone(uint32_t hz);
   void Silence();
   // Keeps 100 ms of the tone queued.
   void TopUp();
+
+ private:
+  void OpenDevice();
 };
 
 struct SdlHost;
