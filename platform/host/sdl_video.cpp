@@ -299,8 +299,9 @@ void SdlVideo::DrawNotice(uint32_t* out, int y0, int rows) {
       }
       // 0xD0 of 0x10 over the picture, or the light ink.
       uint32_t p = line[x];
-      uint32_t rb = ((p & 0xFF00FF) * 0x30 / 0xFF + 0x0D000D) & 0xFF00FF;
-      uint32_t g = ((p & 0x00FF00) * 0x30 / 0xFF + 0x000D00) & 0x00FF00;
+      // Each channel scaled on its own: a product of a channel stays below its neighbour's bits.
+      uint32_t rb = ((((p & 0xFF00FF) * 0x30) >> 8) + 0x0D000D) & 0xFF00FF;
+      uint32_t g = ((((p & 0x00FF00) * 0x30) >> 8) + 0x000D00) & 0x00FF00;
       line[x] = ink ? 0xF0F0F0 : (rb | g);
     }
   }
