@@ -27,9 +27,12 @@
 //   instruction set computes the same doubles. Rounding to nearest without flushing subnormals
 //   is set for the duration of a row.
 
-#include <immintrin.h>
-
 #include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KOLIBRI_X86_LANES 1
+#endif
 
 #include "fractal/rows.h"
 
@@ -39,6 +42,7 @@
 
 namespace {
 
+#ifdef KOLIBRI_X86_LANES
 // Each instruction set's functions carry its target attribute, so that one file holds them all
 // under either compiler and only the one that the processor has is ever called.
 #define LANES __attribute__((target("sse2")))
@@ -103,9 +107,40 @@ struct IeeeRounding {
   ~IeeeRounding() { _mm_setcsr(saved); }
 };
 
+#else
+// Elsewhere (WebAssembly with its SIMD) one set of two lanes, the width of SSE2, in plain vector
+// code; rounding there is always to nearest, subnormals kept.
+#define LANES
+namespace sse2 {
+constexpr int kWidth = 2;
+typedef double VD __attribute__((vector_size(16)));
+typedef float VF __attribute__((vector_size(8)));
+inline unsigned LaneBits(decltype(VD{} < VD{}) m) {
+  return static_cast<unsigned>((m[0] ? 1 : 0) | (m[1] ? 2 : 0));
+}
+inline VD StoreSingle(VD d) {
+  return __builtin_convertvector(__builtin_convertvector(d, VF), VD);
+}
+#include "fractal/lanes.inc"
+}  // namespace sse2
+#undef LANES
+
+int FastRow(LaneSet, const PreparedView& p, uint16_t j, uint8_t* out, uint16_t* redo) {
+  return p.view.julia ? sse2::JuliaRow(p, j, out, redo) : sse2::MandelbrotRow(p, j, out, redo);
+}
+
+struct IeeeRounding {
+  IeeeRounding() {}
+};
+
+#endif
+
 }  // namespace
 
 bool LaneSetSupported(LaneSet set) {
+#ifndef KOLIBRI_X86_LANES
+  return set == LaneSet::kSse2;
+#else
   static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
   static const bool avx512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") &&
                                                         __builtin_cpu_supports("avx512dq") &&
@@ -120,6 +155,7 @@ bool LaneSetSupported(LaneSet set) {
       return true;
   }
   return false;
+#endif
 }
 
 LaneSet BestLaneSet() {
@@ -154,18 +190,26 @@ void ComputeRow(const PreparedView& p, uint16_t j, uint8_t* out) {
 
 LaneStep MandelbrotLaneStep(LaneSet set, float zr, float zi, float cr, float ci) {
   IeeeRounding rounding;
+#ifdef KOLIBRI_X86_LANES
   if (set == LaneSet::kAvx512 && LaneSetSupported(set)) {
     return avx512::MandelbrotLaneStep(zr, zi, cr, ci);
   }
   if (set == LaneSet::kAvx2 && LaneSetSupported(set))
     return avx2::MandelbrotLaneStep(zr, zi, cr, ci);
+#else
+  (void)set;
+#endif
   return sse2::MandelbrotLaneStep(zr, zi, cr, ci);
 }
 
 LaneStep JuliaLaneStep(LaneSet set, float zr, float zi, float cr, float ci) {
   IeeeRounding rounding;
+#ifdef KOLIBRI_X86_LANES
   if (set == LaneSet::kAvx512 && LaneSetSupported(set))
     return avx512::JuliaLaneStep(zr, zi, cr, ci);
   if (set == LaneSet::kAvx2 && LaneSetSupported(set)) return avx2::JuliaLaneStep(zr, zi, cr, ci);
+#else
+  (void)set;
+#endif
   return sse2::JuliaLaneStep(zr, zi, cr, ci);
 }

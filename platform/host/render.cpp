@@ -6,7 +6,9 @@
 #include "platform/cp852.h"
 #include "platform/textfont.h"
 #include "platform/video.h"
+#ifndef __EMSCRIPTEN__
 #include "pngio/pngio.h"
+#endif
 
 namespace {
 
@@ -153,6 +155,8 @@ uint64_t NextBlinkChange(uint64_t micros) {
   return (next * 1000000 + 69) / 70;
 }
 
+// The browser build has no PNG writer; its tests take the canvas.
+#ifndef __EMSCRIPTEN__
 std::string DumpScreen(const std::string& pngPath, uint64_t micros) {
   ScreenImage screen;
   RenderScreen(micros, &screen);
@@ -179,3 +183,4 @@ std::string DumpScreen(const std::string& pngPath, uint64_t micros) {
   ok = std::fclose(f) == 0 && ok;
   return ok ? "" : "cannot write " + textPath;
 }
+#endif
