@@ -35,13 +35,9 @@ bench: deps-run
 
 # The magazine as a page (build/web/index.html and its files), with emscripten; the issue's
 # files come from the release build.
-WEB_BUILD := build/web-obj
 web: release
 	@scripts/install-deps web
-	@emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLIBRI_TESTS=OFF \
-	  -DKOLIBRI_ISSUE_DIR=$(abspath $(RUN_BUILD))/web-issue06 -DKOLIBRI_WEB_DIR=$(abspath build/web) >/dev/null
-	@scripts/web-issue $(RUN_BUILD)/issue06 $(RUN_BUILD)/web-issue06
-	@cmake --build $(WEB_BUILD) -j $(JOBS)
+	@scripts/web-build $(RUN_BUILD)/issue06 build/web-obj build/web
 
 clean:
 	rm -rf build

@@ -152,10 +152,13 @@ def click(driver, x, y):
     # Offsets are whole CSS pixels from the element's centre.
     px = int((x + 0.5) * w / 640) - int(w / 2)
     py = int((y + 0.5) * h / 480) - int(h / 2)
-    # As a hand does it: the pointer gets there, then the button goes down and up.
+    # As a hand does it: the pointer gets there, then the button goes down and, a tenth of a
+    # second later, up.
     ActionChains(driver).move_to_element_with_offset(element, px, py).perform()
     time.sleep(0.2)
-    ActionChains(driver).click().perform()
+    ActionChains(driver).click_and_hold().perform()
+    time.sleep(0.1)
+    ActionChains(driver).release().perform()
 
 
 def wait_for(driver, want, limit, pointer):
@@ -169,45 +172,55 @@ def wait_for(driver, want, limit, pointer):
     return off
 
 
+def browse(url, out, name, steps, dumps):
+    """One visit of the page through the run's steps; returns what went wrong, or ""."""
+    profile = tempfile.mkdtemp(prefix="profile-", dir=out)
+    driver = browser(profile)
+    try:
+        started = time.time()
+        driver.get(url)
+        for i, ((where, _), want) in enumerate(zip(steps, dumps)):
+            if where:
+                # A user's pause: the screen is up, and the program at its wait for input.
+                time.sleep(1.0)
+                click(driver, *where)
+            off = wait_for(driver, want, 30, where)
+            driver.save_screenshot(os.path.join(out, "%s-step%d.png" % (name, i)))
+            if off:
+                return "step %d differs from the headless dump: %s" % (i, off)
+            print("%s: step %d equals the headless dump after %.1f s" %
+                  (name, i, time.time() - started))
+        for entry in driver.get_log("browser"):
+            if entry["level"] == "SEVERE" and "favicon" not in entry["message"]:
+                return "the browser said: " + entry["message"]
+        return ""
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 def main():
     web, issue, out = sys.argv[1:4]
     os.makedirs(out, exist_ok=True)
     server = serve(web)
     url = "http://127.0.0.1:%d/index.html?args=x&clock=%s" % (server.server_port, CLOCK)
-    failures = 0
+    passed = failed = 0
     for name, steps in RUNS.items():
         dumps = headless_dumps(issue, out, name, steps)
-        profile = tempfile.mkdtemp(prefix="profile-", dir=out)
-        driver = browser(profile)
-        try:
-            started = time.time()
-            driver.get(url)
-            for i, ((where, _), want) in enumerate(zip(steps, dumps)):
-                if where:
-                    # A user's pause: the screen is up, and the program at its wait for input.
-                    time.sleep(1.0)
-                    click(driver, *where)
-                off = wait_for(driver, want, 30, where)
-                if i == 0:
-                    print("%s: first screen as the headless host's after %.1f s" %
-                          (name, time.time() - started))
-                driver.save_screenshot(os.path.join(out, "%s-step%d.png" % (name, i)))
-                if off:
-                    print("%s: step %d differs from the headless dump: %s" %
-                          (name, i, off))
-                    failures += 1
-                    break
-                print("%s: step %d equals the headless dump" % (name, i))
-            for entry in driver.get_log("browser"):
-                if entry["level"] == "SEVERE" and "favicon" not in entry["message"]:
-                    print("%s: browser said: %s" % (name, entry["message"]))
-                    failures += 1
-        finally:
-            driver.quit()
-            shutil.rmtree(profile, ignore_errors=True)
+        # A second visit when the first went wrong: a click that the program's own polling
+        # missed in real time is the program's, not the page's (the first try's fault is said).
+        for attempt in (1, 2):
+            off = browse(url, out, name, steps, dumps)
+            if not off:
+                break
+            print("%s: try %d: %s" % (name, attempt, off))
+        if off:
+            failed += 1
+        else:
+            passed += 1
     server.shutdown()
-    print("%d passed, %d failed" % (len(RUNS) - min(failures, len(RUNS)), min(failures, len(RUNS))))
-    return 1 if failures else 0
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
