@@ -26,33 +26,21 @@
 #include "platform/video.h"
 
 // The page's side, in the page's script (web/index.html): Module.showScreen, Module.tone,
-// Module.saveFiles.
+// Module.saveFiles, Module.machineWait.
 EM_JS(void, WebShowScreen, (const uint8_t* rgba, int width, int height),
       { Module.showScreen(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
 EM_JS(void, WebTone, (int hz), { Module.tone(hz); });
 EM_JS(void, WebSaveFiles, (), { Module.saveFiles(); });
 // The machine's wait: the browser has its turn for up to `millis`, or until input wakes it.
-EM_ASYNC_JS(void, WebWait, (int millis), {
-  await new Promise((resolve) => {
-    const done = () => {
-      clearTimeout(timer);
-      Module.wakeMachine = null;
-      resolve();
-    };
-    const timer = setTimeout(done, millis);
-    Module.wakeMachine = done;
-  });
-});
+EM_ASYNC_JS(void, WebWait, (int millis), { await Module.machineWait(millis); });
 EM_JS(void, WebWake, (), {
   if (Module.wakeMachine) Module.wakeMachine();
 });
 // Where a point of the page (client coordinates) lies on the canvas, in its CSS pixels.
-EM_JS(double, WebCanvasX, (double clientX), {
-  return clientX - Module.canvas.getBoundingClientRect().left;
-});
-EM_JS(double, WebCanvasY, (double clientY), {
-  return clientY - Module.canvas.getBoundingClientRect().top;
-});
+EM_JS(double, WebCanvasX, (double clientX),
+      { return clientX - Module.canvas.getBoundingClientRect().left; });
+EM_JS(double, WebCanvasY, (double clientY),
+      { return clientY - Module.canvas.getBoundingClientRect().top; });
 
 namespace {
 
