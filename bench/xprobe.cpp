@@ -1,6 +1,6 @@
 // Watches the X server's pixels for the window benchmarks:
-//   xprobe first TIMEOUT_S COMMAND...   starts COMMAND; prints the milliseconds until a new window
-//                                       shows a pixel that is not black
+//   xprobe first TIMEOUT_S COMMAND...   starts COMMAND; prints the milliseconds until the screen
+//                                       (black on a bare X server) shows a pixel that is not
 //   xprobe pointer WINDOW N X0 Y0 X1 Y1 SCALE
 //                                       moves the pointer between two points of the window N
 //                                       times through XTest (as xdotool does) and prints the
@@ -54,6 +54,15 @@ std::vector<uint32_t> Grab(Display* d, int x, int y, int w, int h) {
                             static_cast<unsigned>(h), AllPlanes, ZPixmap);
   if (!image) return px;
   px.resize(static_cast<size_t>(w) * h);
+  if (image->bits_per_pixel == 32) {
+    for (int j = 0; j < h; ++j) {
+      const uint32_t* row =
+          reinterpret_cast<const uint32_t*>(image->data + j * image->bytes_per_line);
+      for (int i = 0; i < w; ++i) px[static_cast<size_t>(j) * w + i] = row[i] & 0xFFFFFF;
+    }
+    XDestroyImage(image);
+    return px;
+  }
   for (int j = 0; j < h; ++j) {
     for (int i = 0; i < w; ++i)
       px[static_cast<size_t>(j) * w + i] = XGetPixel(image, i, j) & 0xFFFFFF;
@@ -76,22 +85,19 @@ int First(int argc, char** argv) {
     execvp(argv[3], argv + 3);
     _exit(127);
   }
+  // The screen of a bare X server is black: the first pixel that is not is the picture.
+  int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
   double found = -1;
   while (NowMs() - start < timeout && found < 0) {
-    for (Window w : TopWindows(d)) {
-      if (before.count(w)) continue;
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width < 64) continue;
-      Window child;
-      int rx, ry;
-      XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &rx, &ry, &child);
-      std::vector<uint32_t> px = Grab(d, rx, ry, a.width, a.height);
+    // Every 16th line of the screen, a line at a time: a whole screen's read would take longer
+    // than a frame.
+    for (int y = 0; y < sh && found < 0; y += 16) {
+      std::vector<uint32_t> px = Grab(d, 0, y, sw, 1);
       if (std::any_of(px.begin(), px.end(), [](uint32_t p) { return p != 0; })) {
         found = NowMs() - start;
-        break;
       }
     }
-    if (found < 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
