@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "cdaudio/korong.h"
 #include "platform/host/web.h"
+#include "rotozoom/rotozoom.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
@@ -39,5 +41,6 @@ int main(int argc, char** argv) {
   }
   settings.dataDirectory = "/data";
   if (chdir("/issue") != 0) return 125;
-  return RunInBrowser(Kolibrimag, settings);
+  static const WebCompanion kCompanions[] = {{"krg.prg", Korong}, {"durudare.v6", Durudare}};
+  return RunInBrowser(Kolibrimag, settings, kCompanions, 2);
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -103,10 +104,10 @@ struct WebHost final : Host {
     lastYield = WallMillis();
   }
 
-  // Presses and releases show only while the program waits, one at a time: a change shown
-  // between two of the program's looks at the mouse could pass unseen.
   void Poll() override {
     uint64_t now = Micros();
+    // A press or release shown now wakes a program that waits.
+    if (AdvanceButtons(now)) inputArrived = true;
     if (now >= nextPresent || forcePresent) Present(now);
     // A program that computes for long still lets the page breathe.
     if (WallMillis() - lastYield > 40) Sleep(0);
@@ -161,7 +162,33 @@ struct WebHost final : Host {
     return OpenRegularFile(path, write, error, size);
   }
 
-  bool Execute(const std::string&, const std::string&) override { return false; }
+  // The companion runs here with the tail as its command line, on the machine as the parent
+  // left it; its end comes back here, and the parent gets its own settings again.
+  bool Execute(const std::string& path, const std::string& tail) override {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    void (*program)() = nullptr;
+    for (int i = 0; i < companionCount; ++i) {
+      if (name == companions[i].fileName) program = companions[i].program;
+    }
+    if (!program) return false;
+    MachineSettings child = settings;
+    child.commandTail = tail;
+    AttachHost(this, child);
+    try {
+      program();
+      EndProgram(0);
+    } catch (const ProgramExit&) {
+    }
+    SpeakerSilence();
+    AttachHost(this, settings);
+    forcePresent = true;
+    return true;
+  }
+
+  MachineSettings settings;
+  const WebCompanion* companions = nullptr;
+  int companionCount = 0;
 
   void Present(uint64_t now) {
     nextPresent = now + 16667;
@@ -290,8 +317,12 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
 
 }  // namespace
 
-int RunInBrowser(void (*program)(), const MachineSettings& settings) {
+int RunInBrowser(void (*program)(), const MachineSettings& settings, const WebCompanion* companions,
+                 int companionCount) {
   WebHost web;
+  web.settings = settings;
+  web.companions = companions;
+  web.companionCount = companionCount;
   host = &web;
   emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouse);
   emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnMouse);

@@ -3,5 +3,13 @@
 
 #include "platform/machine.h"
 
-// Runs `program` on a virtual PC on the page's canvas; returns its exit code.
-int RunInBrowser(void (*program)(), const MachineSettings& settings);
+// A program the magazine starts by its file name, in the same module.
+struct WebCompanion {
+  const char* fileName;  // lower case
+  void (*program)();
+};
+
+// Runs `program` on a virtual PC on the page's canvas; returns its exit code. A program start
+// of one of `companions` runs it on the same machine and comes back when it ends, as on DOS.
+int RunInBrowser(void (*program)(), const MachineSettings& settings, const WebCompanion* companions,
+                 int companionCount);
