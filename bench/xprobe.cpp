@@ -1,12 +1,12 @@
 // Watches the X server's pixels for the window benchmarks:
-//   xprobe first TIMEOUT_S COMMAND...   starts COMMAND; prints the milliseconds until the screen
-//                                       (black on a bare X server) shows a pixel that is not
+//   xprobe first TIMEOUT_S COMMAND...   starts COMMAND; prints the milliseconds until a pixel of
+//                                       the screen differs from the bare screen's colour
 //   xprobe pointer WINDOW N X0 Y0 X1 Y1 SCALE
 //                                       moves the pointer between two points of the window N
 //                                       times through XTest (as xdotool does) and prints the
 //                                       milliseconds from each motion to the first changed pixel
 //                                       at the point moved to: all of them, sorted
-//   xprobe window                       a plain white window, the quickest picture there is
+//   xprobe window                       a plain black window, the quickest picture there is
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -85,15 +85,18 @@ int First(int argc, char** argv) {
     execvp(argv[3], argv + 3);
     _exit(127);
   }
-  // The screen of a bare X server is black: the first pixel that is not is the picture.
+  // The bare screen is one colour (white, when the server runs with -wr): the first pixel that
+  // differs is the window's first picture, even a black one.
   int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+  std::vector<uint32_t> corner = Grab(d, 0, 0, 1, 1);
+  uint32_t bare = corner.empty() ? 0 : corner[0];
   double found = -1;
   while (NowMs() - start < timeout && found < 0) {
     // Every 16th line of the screen, a line at a time: a whole screen's read would take longer
     // than a frame.
     for (int y = 0; y < sh && found < 0; y += 16) {
       std::vector<uint32_t> px = Grab(d, 0, y, sw, 1);
-      if (std::any_of(px.begin(), px.end(), [](uint32_t p) { return p != 0; })) {
+      if (std::any_of(px.begin(), px.end(), [bare](uint32_t p) { return p != bare; })) {
         found = NowMs() - start;
       }
     }
@@ -167,7 +170,7 @@ int PlainWindow() {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return 1;
   Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 640, 480, 0, 0,
-                                 WhitePixel(d, DefaultScreen(d)));
+                                 BlackPixel(d, DefaultScreen(d)));
   XMapWindow(d, w);
   XFlush(d);
   for (;;) pause();
