@@ -121,7 +121,7 @@ bool DriveClient::StartService() {
   return true;
 }
 
-bool DriveClient::Connect() {
+bool DriveClient::Connect(bool mayStart) {
   if (fd_ >= 0) return true;
   std::string error;
   if (!PrivateDirectory(options_.dir, &error)) return false;
@@ -152,6 +152,7 @@ bool DriveClient::Connect() {
     return true;
   };
   if (attempt()) return true;
+  if (!mayStart) return false;
   // Start a service, but not again and again when it will not come up.
   uint64_t now = MonotonicMicros();
   if (lastStart_ && now - lastStart_ < 5000000) return false;
@@ -220,6 +221,8 @@ CdStatus DriveClient::Disc(CdDiscInfo* info, bool* playing) {
 
 CdStatus DriveClient::Play(uint32_t start, uint32_t count, bool* playing) {
   Reply reply;
+  // Another program may have left the service at another level.
+  if (volume_ >= 0) Exchange(EncodeRequest(MakeRequest(Op::Volume, volume_)), &reply);
   return Simple(MakeRequest(Op::Play, start, count), &reply, playing);
 }
 
@@ -246,6 +249,14 @@ bool DriveClient::Insert(const std::string& source, std::string* error) {
 void DriveClient::Eject() {
   Reply reply;
   Exchange(EncodeRequest(MakeRequest(Op::Eject)), &reply, options_.slowTimeoutMs);
+}
+
+void DriveClient::SetVolume(int percent) {
+  volume_ = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+  // No service, no music: the level goes with the next play.
+  if (!Connect(false)) return;
+  Reply reply;
+  Exchange(EncodeRequest(MakeRequest(Op::Volume, volume_)), &reply, 250);
 }
 
 bool DriveClient::State(Reply* reply) {

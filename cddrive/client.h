@@ -41,6 +41,8 @@ class DriveClient final : public ChangerDrive {
   CdStatus Stop(bool* playing) override;
   bool Insert(const std::string& source, std::string* error) override;
   void Eject() override;
+  // Told to a running service at once, and to the service before every play.
+  void SetVolume(int percent) override;
 
   // What the service holds and the last problem it met; false when it cannot be reached.
   bool State(Reply* reply);
@@ -48,7 +50,7 @@ class DriveClient final : public ChangerDrive {
   bool Exchange(const std::vector<uint8_t>& request, Reply* reply, int timeoutMs = 0);
 
  private:
-  bool Connect();
+  bool Connect(bool mayStart = true);
   bool StartService();
   CdStatus Simple(const Request& r, Reply* reply, bool* playing);
 
@@ -56,6 +58,7 @@ class DriveClient final : public ChangerDrive {
   int fd_ = -1;
   uint64_t lastStart_ = 0;  // when this client last tried to start the service
   bool started_ = false;    // this client started the service and has yet to tell its problems
+  int volume_ = -1;         // the level to keep the service at; -1: none asked for
 };
 
 // The drive's logic inside the program, on the machine's clock (no service, no audio).

@@ -55,6 +55,8 @@ std::vector<uint8_t> EncodeRequest(const Request& r) {
     Put32(&payload, r.count);
   } else if (r.op == Op::Insert) {
     payload.assign(r.path.begin(), r.path.end());
+  } else if (r.op == Op::Volume) {
+    Put32(&payload, r.start);
   }
   std::vector<uint8_t> b;
   Put32(&b, kMagic);
@@ -86,6 +88,10 @@ Result DecodeRequest(const uint8_t* data, size_t size, bool truncated, Request* 
       r->path = in.Text(length);
       if (r->path.find('\0') != std::string::npos) return Result::Malformed;
       return Result::Ready;
+    case Op::Volume:
+      if (length != 4) return Result::Malformed;
+      r->start = in.Get(4);
+      return r->start <= kFullVolume ? Result::Ready : Result::Malformed;
     case Op::Toc:
     case Op::Stop:
     case Op::Eject:

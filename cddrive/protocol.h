@@ -14,6 +14,7 @@ namespace cd {
 
 constexpr uint32_t kMagic = 0x3144434B;  // "KCD1"
 constexpr size_t kMaxPath = 4096;
+constexpr uint32_t kFullVolume = 100;
 constexpr size_t kMaxRequest = 8 + kMaxPath;
 constexpr size_t kMaxReply = 10 + 6 + 5 * kCdMaxTracks + 1024;
 
@@ -23,7 +24,8 @@ enum class Op : uint8_t {
   Stop = 3,
   Insert = 4,  // a sheet's or device's path; empty: the disc that was in the drive last
   Eject = 5,
-  State = 6,  // -> position, the service's process, what the drive holds, its last problem
+  State = 6,   // -> position, the service's process, what the drive holds, its last problem
+  Volume = 7,  // the level of what plays, 0-100 percent (in start)
 };
 
 enum class Result : uint8_t {

@@ -61,6 +61,10 @@ std::vector<uint8_t> DriveState::Answer(const uint8_t* data, size_t size, bool t
       status = drive.Stop(nowMicros, &reply.playing);
       changed.notify_all();
       break;
+    case Op::Volume:
+      volume = req.start;
+      reply.playing = drive.Playing(nowMicros);
+      break;
     case Op::State:
       reply.playing = drive.Playing(nowMicros);
       reply.position = drive.Position(nowMicros);
@@ -85,9 +89,13 @@ void Pump(DriveState* state, AudioOut* out) {
     uint64_t now = MonotonicMicros();
     DriveCore::Chunk chunk = state->drive.Pull(now + out->LeadMicros(), kSampleRate / 2);
     bool playing = state->drive.Playing(now);
+    const uint32_t volume = state->volume;
     lock.unlock();
     if (chunk.restarted) out->Drop();
     ReadChunk(chunk, &samples);
+    if (volume != kFullVolume) {
+      for (int16_t& s : samples) s = static_cast<int16_t>(s * static_cast<int32_t>(volume) / 100);
+    }
     if (!samples.empty()) out->Write(samples.data(), samples.size() / 2);
     lock.lock();
     if (samples.empty() && !playing) {

@@ -25,6 +25,7 @@ struct DriveState {
   std::string source;   // what the drive holds ("empty" for nothing)
   std::string last;     // the disc inserted last, for inserting it again
   std::string problem;  // the last problem met: a disc that could not be read, no audio device
+  uint32_t volume = kFullVolume;  // percent, for what is handed to the output from now on
   bool quit = false;
 
   // Opens `source` (a sheet, a device, or "empty") and puts it in the drive.

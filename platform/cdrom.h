@@ -33,4 +33,7 @@ struct CdDrive {
   // Plays `count` frames from `start`; `playing` as after the request.
   virtual CdStatus Play(uint32_t start, uint32_t count, bool* playing) = 0;
   virtual CdStatus Stop(bool* playing) = 0;
+  // The level of the drive's audio in percent, as the window's volume keys set it; a drive
+  // without audio of its own ignores it.
+  virtual void SetVolume(int percent) { (void)percent; }
 };

@@ -129,9 +129,15 @@ void SdlHost::CycleScaling() {
   KeepSettings(std::string("Scaling: ") + ScalingName(user.scale));
 }
 
+// The CD's music follows the window's volume and mute, as the speaker does.
+void SdlHost::TellDriveVolume() {
+  if (input.drive) input.drive->SetVolume(user.mute ? 0 : user.volume);
+}
+
 void SdlHost::ToggleMute() {
   user.mute = !user.mute;
   audio.mute = user.mute;
+  TellDriveVolume();
   KeepSettings(user.mute ? "Sound off" : "Sound on");
 }
 
@@ -139,6 +145,7 @@ void SdlHost::ChangeVolume(int delta) {
   user.volume = std::clamp(user.volume + delta, 0, 100);
   audio.volume = user.volume;
   user.mute = audio.mute = false;
+  TellDriveVolume();
   KeepSettings("Volume " + std::to_string(user.volume) + "%");
 }
 
@@ -197,6 +204,7 @@ std::unique_ptr<Host> MakeSdlHost(const SdlOptions& options, std::string* error)
   SDL_StartTextInput();
   host->audio.volume = options.user.volume;
   host->audio.mute = options.user.mute;
+  host->TellDriveVolume();
   if (options.sound) host->audio.Open();
   host->clock.Start();
   return host;

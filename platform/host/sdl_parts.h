@@ -164,6 +164,7 @@ struct SdlHost final : Host {
   // The window's keys: a setting changed, kept in the settings file and noticed over the window.
   void CycleScaling();
   void ToggleMute();
+  void TellDriveVolume();
   void ChangeVolume(int delta);
   void ToggleFullscreen();
   void KeepSettings(const std::string& notice);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -131,6 +132,28 @@ TEST_F(ServiceTest, PlaysFromTrackThreeToTheEndExactlyAndEndsByItself) {
   EXPECT_TRUE(got == want) << "the capture holds exactly tracks 3-5";
 }
 
+TEST_F(ServiceTest, TheWindowsVolumeReachesThePlay) {
+  // Asked for before any service runs, the level goes with the play.
+  cd::DriveClient client(Options());
+  client.SetVolume(50);
+  CdDiscInfo toc;
+  bool playing;
+  ASSERT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+  ASSERT_EQ(client.Play(toc.tracks[3].start, kSectors[2], &playing), CdStatus::Ready);
+  std::vector<int16_t> want = TrackSamples(3, kSectors[2]);
+  for (int16_t& s : want) s = static_cast<int16_t>(s * 50 / 100);
+  std::vector<int16_t> got = Captured(want.size() / 2);
+  EXPECT_TRUE(got == want) << "track 3 at half its level";
+  // Muted by another program while the service runs: the next play is silent.
+  cd::DriveClient other(Options());
+  other.SetVolume(0);
+  ASSERT_EQ(other.Play(toc.tracks[4].start, kSectors[3], &playing), CdStatus::Ready);
+  got = Captured(want.size() / 2 + kSectors[3] * cd::kSamplesPerSector / 2);
+  ASSERT_EQ(got.size(), want.size() + kSectors[3] * cd::kSamplesPerSector);
+  EXPECT_TRUE(std::all_of(got.begin() + static_cast<ptrdiff_t>(want.size()), got.end(),
+                          [](int16_t s) { return s == 0; }));
+}
+
 TEST_F(ServiceTest, PlaysThroughSdlAudio) {
   // SDL's disk driver stands in for the speakers: what reaches the device lands in a file.
   unsetenv("KOLIBRI_CD_CAPTURE");
@@ -226,6 +249,7 @@ TEST_F(ServiceTest, GarbageIsAnsweredAndTheServiceLivesOn) {
   shortPlay[6] = 7;
   std::vector<uint8_t> unknown = cd::EncodeRequest(cd::MakeRequest(cd::Op::Stop));
   unknown[4] = 99;
+  std::vector<uint8_t> loud = cd::EncodeRequest(cd::MakeRequest(cd::Op::Volume, 101));
   std::vector<uint8_t> huge(cd::kMaxRequest + 100, 0x41);
   std::vector<uint8_t> longPath = cd::EncodeRequest(cd::MakeRequest(cd::Op::Insert));
   longPath[6] = 0xff;
@@ -236,6 +260,7 @@ TEST_F(ServiceTest, GarbageIsAnsweredAndTheServiceLivesOn) {
       {{0}, cd::Result::Malformed},
       {shortPlay, cd::Result::Malformed},
       {unknown, cd::Result::Unknown},
+      {loud, cd::Result::Malformed},
       {huge, cd::Result::TooLarge},
       {longPath, cd::Result::TooLarge},
   };

@@ -333,6 +333,64 @@ int WaitFor(pid_t pid, int seconds) {
   return -1;
 }
 
+TEST(Window, MuteInThePlayersWindowSilencesTheMusic) {
+  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  Scenario s;
+  s.name = "window-cd-mute";
+  s.program = "krg.prg";
+  s.script = "wait 100\n";
+  s.env = {{"KOLIBRI_CD", "none"}};
+  RunResult run = RunScenario(s);
+  std::string dir = run.directory;
+  fs::create_directories(dir + "/run");
+  fs::permissions(dir + "/run", fs::perms::owner_all);
+  // A second of loud audio.
+  std::vector<char> bin(2352 * 75, 0x40);
+  std::FILE* f = std::fopen((dir + "/d.bin").c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(bin.data(), 1, bin.size(), f);
+  std::fclose(f);
+  f = std::fopen((dir + "/d.cue").c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fputs("FILE d.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", f);
+  std::fclose(f);
+  int number = 200 + getpid() % 100;
+  while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
+  std::string display = ":" + std::to_string(number);
+  pid_t xvfb = Start({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
+  ASSERT_GT(xvfb, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::string previous = fs::current_path().string();
+  fs::current_path(dir);
+  std::string capture = dir + "/capture.wav";
+  pid_t app =
+      Start({"./krg.prg"}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
+                            "KOLIBRI_CD=" + dir + "/d.cue", "KOLIBRI_CD_IDLE=2",
+                            "KOLIBRI_CD_CAPTURE=" + capture, "XDG_RUNTIME_DIR=" + dir + "/run",
+                            "XDG_CONFIG_HOME=" + dir + "/config", "ASAN_OPTIONS=detect_leaks=0"});
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::string keys =
+      "DISPLAY=" + display +
+      " xdotool mousemove 700 550 key ctrl+F9 sleep 0.5 type 1 && DISPLAY=" + display +
+      " xdotool key Return";
+  EXPECT_EQ(std::system(keys.c_str()), 0);
+  int code = WaitFor(app, 20);
+  // The whole track reaches the capture, every sample of it silent.
+  std::string wav;
+  for (int i = 0; i < 50 && wav.size() < 44 + bin.size(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    wav = ReadText(capture);
+  }
+  Stop(app);
+  Stop(xvfb);
+  fs::current_path(previous);
+  EXPECT_EQ(code, 0) << "the player goes back after starting the music";
+  ASSERT_EQ(wav.size(), 44 + bin.size());
+  EXPECT_EQ(wav.find_first_not_of('\0', 44), std::string::npos) << "the music was heard";
+  EXPECT_NE(ReadText(dir + "/config/kolibrimag/kolibrimag.ini").find("mute = true"),
+            std::string::npos);
+}
+
 TEST(Window, TheRotozoomFillsA4To3PictureAndEndsOnARealClickOrKey) {
   if (!Have("Xvfb") || !Have("xwd") || !Have("xwdtopnm") || !Have("pnmtopng") || !Have("xdotool")) {
     GTEST_SKIP() << "Xvfb, xwd, netpbm and xdotool are needed for the window test";
