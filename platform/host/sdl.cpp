@@ -114,8 +114,14 @@ void SdlHost::RunPaused() {
   video.Invalidate();
 }
 
-void SdlHost::KeepSettings(const std::string& notice) {
-  std::string error = SaveUserSettings(user);
+// Only the setting the key changed goes into the file: what the command line or a KOLIBRI_*
+// variable chose for this run stays out of it.
+void SdlHost::KeepSettings(const std::string& notice,
+                           const std::function<void(UserSettings*)>& change) {
+  std::string warning;
+  UserSettings kept = LoadUserSettings(&warning);
+  change(&kept);
+  std::string error = SaveUserSettings(kept);
   if (!error.empty()) std::fprintf(stderr, "kolibrimag: %s\n", error.c_str());
   video.Notice(notice, Micros());
 }
@@ -126,7 +132,8 @@ void SdlHost::CycleScaling() {
                                                 : Scaling::Sharp;
   video.scale = user.scale;
   video.Invalidate();
-  KeepSettings(std::string("Scaling: ") + ScalingName(user.scale));
+  KeepSettings(std::string("Scaling: ") + ScalingName(user.scale),
+               [this](UserSettings* s) { s->scale = user.scale; });
 }
 
 // The CD's music follows the window's volume and mute, as the speaker does.
@@ -138,7 +145,8 @@ void SdlHost::ToggleMute() {
   user.mute = !user.mute;
   audio.mute = user.mute;
   TellDriveVolume();
-  KeepSettings(user.mute ? "Sound off" : "Sound on");
+  KeepSettings(user.mute ? "Sound off" : "Sound on",
+               [this](UserSettings* s) { s->mute = user.mute; });
 }
 
 void SdlHost::ChangeVolume(int delta) {
@@ -146,13 +154,17 @@ void SdlHost::ChangeVolume(int delta) {
   audio.volume = user.volume;
   user.mute = audio.mute = false;
   TellDriveVolume();
-  KeepSettings("Volume " + std::to_string(user.volume) + "%");
+  KeepSettings("Volume " + std::to_string(user.volume) + "%", [this](UserSettings* s) {
+    s->volume = user.volume;
+    s->mute = false;
+  });
 }
 
 void SdlHost::ToggleFullscreen() {
   video.ToggleFullscreen();
   user.fullscreen = video.Fullscreen();
-  KeepSettings(user.fullscreen ? "Full screen" : "Window");
+  KeepSettings(user.fullscreen ? "Full screen" : "Window",
+               [this](UserSettings* s) { s->fullscreen = user.fullscreen; });
 }
 
 // A program that ends in text mode with an error leaves its message on the screen, as it

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -167,7 +168,7 @@ struct SdlHost final : Host {
   void TellDriveVolume();
   void ChangeVolume(int delta);
   void ToggleFullscreen();
-  void KeepSettings(const std::string& notice);
+  void KeepSettings(const std::string& notice, const std::function<void(UserSettings*)>& change);
   ~SdlHost() override;
 
   uint64_t Micros() override { return clock.Micros(); }

@@ -333,7 +333,7 @@ int WaitFor(pid_t pid, int seconds) {
   return -1;
 }
 
-TEST(Window, MuteInThePlayersWindowSilencesTheMusic) {
+TEST(Window, MuteInThePlayersWindowSilencesTheMusicAndIsKept) {
   if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
   Scenario s;
   s.name = "window-cd-mute";
@@ -363,11 +363,11 @@ TEST(Window, MuteInThePlayersWindowSilencesTheMusic) {
   std::string previous = fs::current_path().string();
   fs::current_path(dir);
   std::string capture = dir + "/capture.wav";
-  pid_t app =
-      Start({"./krg.prg"}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
-                            "KOLIBRI_CD=" + dir + "/d.cue", "KOLIBRI_CD_IDLE=2",
-                            "KOLIBRI_CD_CAPTURE=" + capture, "XDG_RUNTIME_DIR=" + dir + "/run",
-                            "XDG_CONFIG_HOME=" + dir + "/config", "ASAN_OPTIONS=detect_leaks=0"});
+  pid_t app = Start(
+      {"./krg.prg"},
+      {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "KOLIBRI_CD=" + dir + "/d.cue",
+       "KOLIBRI_CD_IDLE=2", "KOLIBRI_CD_CAPTURE=" + capture, "XDG_RUNTIME_DIR=" + dir + "/run",
+       "XDG_CONFIG_HOME=" + dir + "/config", "KOLIBRI_SCALE=fill", "ASAN_OPTIONS=detect_leaks=0"});
   std::this_thread::sleep_for(std::chrono::seconds(2));
   std::string keys =
       "DISPLAY=" + display +
@@ -387,8 +387,10 @@ TEST(Window, MuteInThePlayersWindowSilencesTheMusic) {
   EXPECT_EQ(code, 0) << "the player goes back after starting the music";
   ASSERT_EQ(wav.size(), 44 + bin.size());
   EXPECT_EQ(wav.find_first_not_of('\0', 44), std::string::npos) << "the music was heard";
-  EXPECT_NE(ReadText(dir + "/config/kolibrimag/kolibrimag.ini").find("mute = true"),
-            std::string::npos);
+  // The file keeps the key's change, not the scaling this run was given.
+  std::string kept = ReadText(dir + "/config/kolibrimag/kolibrimag.ini");
+  EXPECT_NE(kept.find("mute = true"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("scale = sharp"), std::string::npos) << kept;
 }
 
 TEST(Window, TheRotozoomFillsA4To3PictureAndEndsOnARealClickOrKey) {
