@@ -38,6 +38,13 @@ bool DecodePcx(const std::vector<uint8_t>& pcx, const std::string& name, pngio::
                std::string* error);
 bool DecodeMek(const std::vector<uint8_t>& mek, const std::string& name, pngio::Image* image,
                std::string* error);
+// A rotozoom texture: 768 bytes of palette, then 256x256 texels (what follows is not read).
+bool DecodePic(const std::vector<uint8_t>& pic, const std::string& name, pngio::Image* image,
+               std::string* error);
+// The six sprites of the sprite file, in the palette of a .mek picture.
+bool DecodeSprites(const std::vector<uint8_t>& sprites, const std::string& spritesName,
+                   const std::vector<uint8_t>& mek, const std::string& mekName,
+                   std::vector<pngio::Image>* images, std::string* error);
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 // Quantises a true-colour picture to at most 256 colours that the 6-bit DAC shows exactly,
 // dithered; entry 0 is black, the colour a viewer clears the field around a picture with.

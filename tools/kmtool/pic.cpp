@@ -41,27 +41,36 @@ int RunPic(const std::vector<std::string>& args) {
   return 0;
 }
 
+bool DecodePic(const std::vector<uint8_t>& pic, const std::string& name, pngio::Image* image,
+               std::string* error) {
+  if (pic.size() < kPicBytes) {
+    *error = name + ": " + std::to_string(pic.size()) + " bytes; a texture file holds " +
+             std::to_string(kPicBytes) + " (palette and 256x256 texels)";
+    return false;
+  }
+  image->width = image->height = kSide;
+  image->palette.clear();
+  for (int i = 0; i < 256; ++i) {
+    // The DAC keeps the low 6 bits of each level.
+    image->palette.push_back(
+        {DacLevel(pic[i * 3] & 63), DacLevel(pic[i * 3 + 1] & 63), DacLevel(pic[i * 3 + 2] & 63)});
+  }
+  image->pixels.assign(pic.begin() + kPaletteBytes, pic.begin() + kPicBytes);
+  return true;
+}
+
 int RunPicToPng(const std::vector<std::string>& args) {
   if (args.size() != 2) return UsageError("kmtool pic-png TEXTURE.pic OUT.png");
   std::vector<uint8_t> pic;
   std::string error;
-  if (!ReadFile(args[0], &pic, &error)) return Fail(error);
-  if (pic.size() < kPicBytes) {
-    return Fail(args[0] + ": " + std::to_string(pic.size()) + " bytes; a texture file holds " +
-                std::to_string(kPicBytes) + " (palette and 256x256 texels)");
+  pngio::Image image;
+  if (!ReadFile(args[0], &pic, &error) || !DecodePic(pic, args[0], &image, &error)) {
+    return Fail(error);
   }
   if (pic.size() > kPicBytes) {
     std::fprintf(stderr, "kmtool: note: %s: the %zu bytes after the texture are not read\n",
                  args[0].c_str(), pic.size() - kPicBytes);
   }
-  pngio::Image image;
-  image.width = image.height = kSide;
-  for (int i = 0; i < 256; ++i) {
-    // The DAC keeps the low 6 bits of each level.
-    image.palette.push_back(
-        {DacLevel(pic[i * 3] & 63), DacLevel(pic[i * 3 + 1] & 63), DacLevel(pic[i * 3 + 2] & 63)});
-  }
-  image.pixels.assign(pic.begin() + kPaletteBytes, pic.begin() + kPicBytes);
   error = pngio::WriteIndexedPng(args[1], image);
   return error.empty() ? 0 : Fail(error);
 }

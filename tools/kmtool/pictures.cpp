@@ -109,35 +109,50 @@ int RunSprites(const std::vector<std::string>& args) {
   return 0;
 }
 
-int RunSpritesToPng(const std::vector<std::string>& args) {
-  if (args.size() != 3) return UsageError("kmtool sprites-png SPRITES.tad PALETTE.mek OUTDIR");
-  std::vector<uint8_t> sprites, mek;
-  std::string error;
-  if (!ReadFile(args[0], &sprites, &error) || !ReadFile(args[1], &mek, &error)) {
-    return Fail(error);
-  }
+bool DecodeSprites(const std::vector<uint8_t>& sprites, const std::string& spritesName,
+                   const std::vector<uint8_t>& mek, const std::string& mekName,
+                   std::vector<pngio::Image>* images, std::string* error) {
   if (sprites.size() < kSpriteFileSize) {
-    return Fail(args[0] + ": the sprite file needs 190205 bytes, this has " +
-                std::to_string(sprites.size()));
+    *error = spritesName + ": the sprite file needs 190205 bytes, this has " +
+             std::to_string(sprites.size());
+    return false;
   }
-  if (mek.size() != kMekSize) return Fail(args[1] + ": not a .mek picture (307968 bytes)");
+  if (mek.size() != kMekSize) {
+    *error = mekName + ": not a .mek picture (307968 bytes)";
+    return false;
+  }
   std::vector<std::array<uint8_t, 3>> palette;
   for (int i = 0; i < 256; ++i) {
     const uint8_t* p = &mek[kWidth * kHeight + 3 * i];
     palette.push_back({DacLevel(p[0] & 63), DacLevel(p[1] & 63), DacLevel(p[2] & 63)});
   }
-  std::error_code ec;
-  std::filesystem::create_directories(args[2], ec);
+  images->assign(6, pngio::Image{});
   for (int i = 0; i < 6; ++i) {
     const Sprite& s = kSprites[i];
-    pngio::Image image;
+    pngio::Image& image = (*images)[i];
     image.width = s.width;
     image.height = s.height;
     image.palette = palette;
     image.pixels.assign(sprites.begin() + s.offset,
                         sprites.begin() + s.offset + s.width * s.height);
+  }
+  return true;
+}
+
+int RunSpritesToPng(const std::vector<std::string>& args) {
+  if (args.size() != 3) return UsageError("kmtool sprites-png SPRITES.tad PALETTE.mek OUTDIR");
+  std::vector<uint8_t> sprites, mek;
+  std::vector<pngio::Image> images;
+  std::string error;
+  if (!ReadFile(args[0], &sprites, &error) || !ReadFile(args[1], &mek, &error) ||
+      !DecodeSprites(sprites, args[0], mek, args[1], &images, &error)) {
+    return Fail(error);
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(args[2], ec);
+  for (int i = 0; i < 6; ++i) {
     std::string path = args[2] + "/sprite" + std::to_string(i + 1) + ".png";
-    error = pngio::WriteIndexedPng(path, image);
+    error = pngio::WriteIndexedPng(path, images[i]);
     if (!error.empty()) return Fail(error);
   }
   return 0;
