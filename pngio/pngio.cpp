@@ -41,7 +41,7 @@ std::string Problem(const std::string& path, const char* what, const png_image& 
 std::string ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return path + ": cannot open (" + std::strerror(errno) + ")";
-  struct stat st;
+  struct stat st {};
   std::string error;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     error = path + (S_ISDIR(st.st_mode) ? ": a directory, not a file" : ": not a regular file");
@@ -63,12 +63,43 @@ std::string ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
   return error;
 }
 
+// Written beside the target and renamed over it: nothing waits on a FIFO or writes into a device
+// in the target's place, and a failure leaves what was there as it was.
 std::string Write(const std::string& path, png_image& image, const void* pixels, int32_t stride,
                   const void* colourmap) {
   ImageGuard guard{&image};
-  if (!png_image_write_to_file(&image, path.c_str(), 0, pixels, stride, colourmap)) {
-    std::remove(path.c_str());
+  std::string part = path + ".part";
+  int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC |
+                                  O_NOCTTY, 0666);
+  if (fd < 0) return path + ": cannot write (" + std::strerror(errno) + ")";
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return path + ": cannot write (" + part + " is not a regular file)";
+  }
+  std::FILE* stream = fdopen(fd, "wb");
+  if (!stream) {
+    int e = errno;
+    close(fd);
+    std::remove(part.c_str());
+    return path + ": cannot write (" + std::strerror(e) + ")";
+  }
+  bool written = png_image_write_to_stdio(&image, stream, 0, pixels, stride, colourmap) != 0;
+  int e = errno;
+  if (std::fclose(stream) != 0 && written) {
+    written = false;
+    e = errno;
+    image.message[0] = 0;
+  }
+  if (!written) {
+    std::remove(part.c_str());
+    if (!image.message[0]) return path + ": cannot write (" + std::strerror(e) + ")";
     return Problem(path, "cannot write", image);
+  }
+  if (std::rename(part.c_str(), path.c_str()) != 0) {
+    e = errno;
+    std::remove(part.c_str());
+    return path + ": cannot write (" + std::strerror(e) + ")";
   }
   return "";
 }
@@ -122,7 +153,7 @@ std::string WriteRgbaPng(const std::string& path, uint32_t width, uint32_t heigh
 std::string ReadPngBytes(const std::vector<uint8_t>& bytes, const std::string& name, Image* image,
                          RgbImage* rgb, bool* truecolour) {
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
-    return name + " is not a PNG file";
+    return name + ": not a PNG file";
   }
   png_image png{};
   png.version = PNG_IMAGE_VERSION;

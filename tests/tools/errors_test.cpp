@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/command.h"
 
@@ -18,6 +20,32 @@ namespace {
 int Lines(const std::string& s) {
   return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
 }
+
+// kmtool with the words given, ended by force if it waits: a hang shows as status 124.
+CommandResult Kmtool(const std::string& words) {
+  return RunCommand("timeout 60 " + std::string(KOLIBRI_KMTOOL) + " " + words + " </dev/null");
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Scratch {
+  fs::path dir;
+  explicit Scratch(const std::string& what)
+      : dir(fs::temp_directory_path() /
+            ("kolibri-kmtool-" + what + "-" + std::to_string(::getpid()))) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~Scratch() { fs::remove_all(dir); }
+  std::string operator/(const std::string& name) const { return (dir / name).string(); }
+};
 
 TEST(KmtoolErrors, AWrongCommandLineIsOneUsageLineAndCode2) {
   for (const char* command :
@@ -50,6 +78,134 @@ TEST(KmtoolErrors, WhatIsNotAFileIsOneLineAndCode1) {
     }
   }
   fs::remove_all(dir);
+}
+
+// Every reader on an empty input, on its first half and on all but its last byte: one line
+// that names the input and exit code 1 where the file cannot be what the command reads.
+TEST(KmtoolErrors, EmptyOrCutInputsAreOneLineAndCode1) {
+  Scratch dir("cut");
+  std::string issue = KOLIBRI_ISSUE_DIR;
+  ASSERT_EQ(Kmtool("mek-png " + issue + "/alap2.mek " + (dir / "mek.png")).status, 0);
+  ASSERT_EQ(Kmtool("pic-png " + issue + "/Cicl256.pic " + (dir / "pic.png")).status, 0);
+  ASSERT_EQ(Kmtool("pcx-png " + issue + "/metal.pcx " + (dir / "pcx.png")).status, 0);
+  const std::string out = dir / "out";
+  const struct {
+    std::string source;  // the good file that is cut
+    std::string words;   // IN stands for the cut copy
+    bool shortFails;     // whether all but the last byte is refused too
+  } kCases[] = {
+      {issue + "/alap2.mek", "mek-png IN " + out, true},
+      {issue + "/metal.pcx", "pcx-png IN " + out, true},
+      {issue + "/Cicl256.pic", "pic-png IN " + out, true},
+      {issue + "/tudhat.tad", "sprites-png IN " + issue + "/alap2.mek " + out, true},
+      {issue + "/alap2.mek", "sprites-png " + issue + "/tudhat.tad IN " + out, true},
+      {issue + "/cd/disc.cue", "disc IN", false},
+      // A PNG without its last byte still has its pixels.
+      {dir / "mek.png", "mek IN " + out, false},
+      {dir / "pcx.png", "pcx IN " + out, false},
+      {dir / "pic.png", "pic IN " + out, false},
+  };
+  for (const auto& c : kCases) {
+    std::string whole = Slurp(c.source);
+    ASSERT_GT(whole.size(), 2u) << c.source;
+    const struct {
+      const char* kind;
+      size_t size;
+      bool fails;
+    } kCuts[] = {{"empty", 0, true},
+                 {"half", whole.size() / 2, true},
+                 {"one byte short", whole.size() - 1, c.shortFails}};
+    for (const auto& cut : kCuts) {
+      std::string in = dir / ("in" + fs::path(c.source).extension().string());
+      Spit(in, whole.substr(0, cut.size));
+      std::string words = c.words;
+      words.replace(words.find("IN"), 2, in);
+      CommandResult r = Kmtool(words);
+      SCOPED_TRACE(words + " (" + cut.kind + "): " + r.output);
+      if (!cut.fails) {
+        EXPECT_NE(r.status, 124);
+        continue;
+      }
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(Lines(r.output), 1);
+      EXPECT_NE(r.output.find(fs::path(in).filename().string() + ":"), std::string::npos);
+    }
+  }
+}
+
+// An output in the place of a FIFO, a device link or a link loop is replaced by the file
+// without waiting on it; an output that is a directory is one line, and the directory stays.
+TEST(KmtoolErrors, OutputsInThePlaceOfSpecialFilesNeverWait) {
+  Scratch dir("out");
+  std::string issue = KOLIBRI_ISSUE_DIR;
+  const std::string png = dir / "pic.png";
+  ASSERT_EQ(Kmtool("pic-png " + issue + "/Cicl256.pic " + png).status, 0);
+  for (const std::string& words : std::vector<std::string>{
+           "font text OUT", "pic-png " + issue + "/Cicl256.pic OUT", "pic " + png + " OUT"}) {
+    for (const char* kind : {"fifo", "device", "loop", "directory"}) {
+      std::string out = dir / "out";
+      fs::remove_all(out);
+      if (std::string(kind) == "fifo") {
+        ASSERT_EQ(mkfifo(out.c_str(), 0644), 0);
+      } else if (std::string(kind) == "device") {
+        fs::create_symlink("/dev/null", out);
+      } else if (std::string(kind) == "loop") {
+        fs::create_symlink(out, out);
+      } else {
+        fs::create_directories(out + "/inside");
+      }
+      std::string command = words;
+      command.replace(command.find("OUT"), 3, out);
+      CommandResult r = Kmtool(command);
+      SCOPED_TRACE(command + " (" + kind + "): " + r.output);
+      if (std::string(kind) == "directory") {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(Lines(r.output), 1);
+        EXPECT_NE(r.output.find(out + ": "), std::string::npos);
+        EXPECT_TRUE(fs::is_directory(out + "/inside"));
+      } else {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out)));
+        EXPECT_GT(fs::file_size(out), 0u);
+      }
+      EXPECT_FALSE(fs::exists(out + ".part"));
+    }
+  }
+}
+
+// store-build's folder missing or not a folder, and an article source larger than any article
+// can be, are one line each; nothing reads the source's megabytes.
+TEST(KmtoolErrors, StoreBuildSaysInOneLineWhatIsWrongWithItsFolder) {
+  Scratch dir("store");
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+  Spit(dir / "file", "x");
+  for (const char* name : {"none", "pipe", "file"}) {
+    CommandResult r = Kmtool("store-build " + (dir / name) + " " + (dir / "out.tad"));
+    EXPECT_EQ(r.status, 1) << name << ": " << r.output;
+    EXPECT_EQ(Lines(r.output), 1) << name << ": " << r.output;
+    EXPECT_NE(r.output.find(dir / name), std::string::npos) << r.output;
+  }
+  fs::create_directories(dir / "articles");
+  fs::copy(KOLIBRI_ARTICLES_DIR, dir / "articles", fs::copy_options::recursive);
+  fs::resize_file(dir / "articles/be.txt", size_t{64} << 20);
+  CommandResult r = Kmtool("store-build " + (dir / "articles") + " " + (dir / "out.tad"));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(Lines(r.output), 1) << r.output;
+  EXPECT_NE(r.output.find("be.txt: 67108864 bytes"), std::string::npos) << r.output;
+}
+
+// Bytes of a broken file quoted in a message cannot break the line or reach the terminal as
+// control codes.
+TEST(KmtoolErrors, ControlBytesInAMessageShowAsQuestionMarks) {
+  Scratch dir("control");
+  Spit(dir / "disc.cue", "\x1b[2J\x01\rX\x7f FILE\n");
+  CommandResult r = Kmtool("disc " + (dir / "disc.cue"));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(Lines(r.output), 1) << r.output;
+  EXPECT_EQ(std::count_if(r.output.begin(), r.output.end() - 1,
+                          [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }),
+            0)
+      << r.output;
 }
 
 }  // namespace

@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "tools/kmtool/commands.h"
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "kmtool: %s\n", message.c_str());
+  // One line, whatever bytes of a broken file the message quotes: control characters show as ?.
+  std::string line = message;
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  std::fprintf(stderr, "kmtool: %s\n", line.c_str());
   return 1;
 }
 
@@ -29,7 +33,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string*
     *error = path + ": cannot open (" + std::strerror(errno) + ")";
     return false;
   }
-  struct stat st;
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     *error = path + ": not a regular file";
     if (S_ISDIR(st.st_mode)) *error = path + ": a directory, not a file";
@@ -38,7 +42,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string*
   }
   if (static_cast<uint64_t>(st.st_size) > limit) {
     *error = path + ": " + std::to_string(st.st_size) + " bytes, more than the " +
-             std::to_string(limit) + " that any file of an issue may have";
+             std::to_string(limit) + " that such a file may have";
     close(fd);
     return false;
   }
@@ -62,26 +66,42 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string*
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  // Written beside the target and renamed, so a failure leaves no half-written file.
+  // Written beside the target and renamed, so a failure leaves no half-written file; the file
+  // beside it is a new regular file (nothing waits on a FIFO of that name).
   std::string temporary = path + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      *error = path + ": cannot create";
-      return false;
+  int fd = open(temporary.c_str(),
+                O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    *error = path + ": cannot create (" + std::strerror(errno) + ")";
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    *error = path + ": cannot create (" + temporary + " is not a regular file)";
+    return false;
+  }
+  size_t done = 0;
+  int e = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      e = n < 0 ? errno : EIO;
+      break;
     }
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      *error = path + ": cannot write";
-      return false;
-    }
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0 && e == 0) e = errno;
+  if (e != 0) {
+    std::remove(temporary.c_str());
+    *error = path + ": cannot write (" + std::strerror(e) + ")";
+    return false;
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    e = errno;
     std::remove(temporary.c_str());
-    *error = path + ": cannot write (" + std::strerror(errno) + ")";
+    *error = path + ": cannot write (" + std::strerror(e) + ")";
     return false;
   }
   return true;

@@ -14,6 +14,10 @@ std::string Text(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// No article holds more than the reader's pages: 260 of 1536 bytes, each byte at most five of
+// the source ({147}); a larger source is not an article.
+constexpr size_t kMaxSourceBytes = size_t{kMaxPages} * kPageBytes * 8;
+
 }  // namespace
 
 int RunStoreBuild(const std::vector<std::string>& args) {
@@ -23,19 +27,25 @@ int RunStoreBuild(const std::vector<std::string>& args) {
   if (allowMissing) rest.erase(rest.begin());
   if (rest.size() != 2) return UsageError(usage);
 
+  std::error_code ec;
+  if (!std::filesystem::is_directory(rest[0], ec)) {
+    return Fail(rest[0] + (std::filesystem::exists(rest[0], ec) ? ": not a directory"
+                                                                 : ": no such directory"));
+  }
   std::vector<std::optional<std::string>> sources;
   std::vector<std::string> errors, missing;
   for (const StoreArticle& a : StoreArticles()) {
     std::string path = rest[0] + "/" + a.name + ".txt";
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    // Only a name that is not there is missing; a link loop or a locked folder is read and
+    // reported as what it is.
+    if (!std::filesystem::exists(path, ec) && !ec) {
       missing.push_back(a.name + ".txt");
       sources.emplace_back();
       continue;
     }
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadFile(path, &bytes, &error)) return Fail(error);
+    if (!ReadFile(path, &bytes, &error, kMaxSourceBytes)) return Fail(error);
     sources.emplace_back(Text(bytes));
   }
   std::vector<uint8_t> store;
