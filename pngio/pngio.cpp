@@ -69,8 +69,9 @@ std::string Write(const std::string& path, png_image& image, const void* pixels,
                   const void* colourmap) {
   ImageGuard guard{&image};
   std::string part = path + ".part";
-  int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC |
-                                  O_NOCTTY, 0666);
+  int fd =
+      open(part.c_str(),
+           O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return path + ": cannot write (" + std::strerror(errno) + ")";
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

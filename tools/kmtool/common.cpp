@@ -69,8 +69,9 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::
   // Written beside the target and renamed, so a failure leaves no half-written file; the file
   // beside it is a new regular file (nothing waits on a FIFO of that name).
   std::string temporary = path + ".part";
-  int fd = open(temporary.c_str(),
-                O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  int fd =
+      open(temporary.c_str(),
+           O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     *error = path + ": cannot create (" + std::strerror(errno) + ")";
     return false;

@@ -30,7 +30,7 @@ int RunStoreBuild(const std::vector<std::string>& args) {
   std::error_code ec;
   if (!std::filesystem::is_directory(rest[0], ec)) {
     return Fail(rest[0] + (std::filesystem::exists(rest[0], ec) ? ": not a directory"
-                                                                 : ": no such directory"));
+                                                                : ": no such directory"));
   }
   std::vector<std::optional<std::string>> sources;
   std::vector<std::string> errors, missing;
