@@ -68,7 +68,12 @@ int main(int argc, char** argv) {
   if (const char* v = std::getenv("KOLIBRI_CD_IDLE"); v && *v) {
     char* end;
     double s = std::strtod(v, &end);
-    if (!*end && s > 0) options.idleSeconds = s;
+    if (*end || !(s > 0) || !(s <= 1e9)) {
+      std::fprintf(stderr, "kolibri-cd: KOLIBRI_CD_IDLE must be seconds, more than 0 (not '%s')\n",
+                   v);
+      return 125;
+    }
+    options.idleSeconds = s;
   }
   if (const char* v = std::getenv("KOLIBRI_CD_CAPTURE"); v && *v) options.capture = v;
   // Started by a program run without sound (kolibri --no-sound).

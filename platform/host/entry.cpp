@@ -115,12 +115,22 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
     settings.commandTail += argv[i];
   }
   // Every setting is checked before anything starts, whichever host runs the program.
-  bool fullscreen = false, sound = true;
+  bool fullscreen = false, sound = true, localDrive = false;
   if (!ParseSwitch("KOLIBRI_VESA", &settings.vesa, &error) ||
       !ParseSwitch("KOLIBRI_MOUSE", &settings.mouse, &error) ||
       !ParseSwitch("KOLIBRI_FULLSCREEN", &fullscreen, &error) ||
-      !ParseSwitch("KOLIBRI_SOUND", &sound, &error)) {
+      !ParseSwitch("KOLIBRI_SOUND", &sound, &error) ||
+      !ParseSwitch("KOLIBRI_CD_LOCAL", &localDrive, &error)) {
     return Fail(name, error);
+  }
+  // Read by the drive service that the program starts, and by the window host.
+  uint64_t idleMicros = 0;
+  if (const char* v = Env("KOLIBRI_CD_IDLE"); v && !ParseSeconds(v, &idleMicros)) {
+    return BadSetting(name, "KOLIBRI_CD_IDLE", "seconds, more than 0");
+  }
+  if (const char* v = Env("KOLIBRI_RENDERER");
+      v && std::strcmp(v, "surface") != 0 && std::strcmp(v, "gpu") != 0) {
+    return BadSetting(name, "KOLIBRI_RENDERER", "surface or gpu");
   }
   if (const char* v = Env("KOLIBRI_SCALE")) {
     UserSettings probe;

@@ -396,3 +396,27 @@ TEST_F(ServiceTest, WithoutAServiceRequestsAnswerNotReady) {
 }
 
 }  // namespace
+
+namespace {
+
+// A service started by hand with an idle time that makes no sense says so and does not start.
+TEST(ServiceSettings, AnIdleTimeThatMakesNoSenseEndsTheServiceBeforeItStarts) {
+  ScratchDir dir;
+  for (const char* idle : {"soon", "-1", "0"}) {
+    std::string command = std::string("KOLIBRI_CD_IDLE=") + idle + " " + KOLIBRI_CD_HELPER +
+                          " --dir " + (dir / "run") + " --disc empty 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 125) << idle << ": " << output;
+    EXPECT_EQ(output,
+              std::string("kolibri-cd: KOLIBRI_CD_IDLE must be seconds, more than 0 (not '") +
+                  idle + "')\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "run/drive")) << idle;
+  }
+}
+
+}  // namespace

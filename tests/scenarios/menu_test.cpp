@@ -203,15 +203,22 @@ TEST(Companions, ChildHoldsNoneOfTheShellsFilesAndItsOwn127IsNotAStartFailure) {
 }
 
 TEST(Companions, SignalsThatEndTheShellReachTheRunningChildAndTheShellWaitsForIt) {
-  Scenario s = Menu("companion-signal", std::string(kPlayerFromArticle) + kQuit);
-  s.files = {{"krg.prg",
-              "#!/bin/sh\n"
-              "trap 'kill $nap; sleep 0.3; echo forwarded >> sig.log; exit 0' TERM\n"
-              "sleep 5 </dev/null >/dev/null 2>&1 &\nnap=$!\n"
-              "kill -TERM $PPID\nwait\n"}};
-  RunResult run = RunScenario(s);
-  EXPECT_EQ(run.exitCode, 128 + 15);
-  EXPECT_EQ(ReadText(run.directory + "/sig.log"), "forwarded\n");
+  const struct {
+    const char* name;
+    int number;
+  } kSignals[] = {{"TERM", 15}, {"INT", 2}, {"HUP", 1}};
+  for (const auto& sig : kSignals) {
+    SCOPED_TRACE(sig.name);
+    Scenario s =
+        Menu(std::string("companion-signal-") + sig.name, std::string(kPlayerFromArticle) + kQuit);
+    s.files = {{"krg.prg", std::string("#!/bin/sh\n") + "trap 'kill $nap; sleep 0.3; echo " +
+                               sig.name + " >> sig.log; exit 0' " + sig.name + "\n" +
+                               "sleep 5 </dev/null >/dev/null 2>&1 &\nnap=$!\n" + "kill -" +
+                               sig.name + " $PPID\nwait\n"}};
+    RunResult run = RunScenario(s);
+    EXPECT_EQ(run.exitCode, 128 + sig.number);
+    EXPECT_EQ(ReadText(run.directory + "/sig.log"), std::string(sig.name) + "\n");
+  }
 }
 
 }  // namespace

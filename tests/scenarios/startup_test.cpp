@@ -40,6 +40,9 @@ TEST(StartUp, ASettingThatMakesNoSenseEndsTheProgramBeforeItStarts) {
       {"KOLIBRI_VESA", "yes", "0 or 1"},
       {"KOLIBRI_TIME_LIMIT", "inf", "seconds"},
       {"KOLIBRI_HOST", "tty", "sdl or headless"},
+      {"KOLIBRI_CD_LOCAL", "yes", "0 or 1"},
+      {"KOLIBRI_CD_IDLE", "-5", "seconds"},
+      {"KOLIBRI_RENDERER", "fast", "surface or gpu"},
   };
   for (const auto& c : kCases) {
     Scenario s;
