@@ -208,4 +208,18 @@ TEST(KmtoolErrors, ControlBytesInAMessageShowAsQuestionMarks) {
       << r.output;
 }
 
+// store-key on bytes that are no article store: no constant is made up, exit code 1.
+TEST(KmtoolErrors, StoreKeyOnBytesThatAreNoStoreSaysSoWithCode1) {
+  Scratch dir("key");
+  std::string noise(100000, 0);
+  uint32_t state = 99;
+  for (char& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+  Spit(dir / "noise.tad", noise);
+  CommandResult r = Kmtool("store-key " + (dir / "noise.tad") + " " + (dir / "out.tad"));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(Lines(r.output), 1) << r.output;
+  EXPECT_NE(r.output.find("noise.tad: no constant fits"), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(dir / "out.tad"));
+}
+
 }  // namespace
