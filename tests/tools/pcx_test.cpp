@@ -266,8 +266,12 @@ TEST_F(PcxTool, OtherLayoutsAndBrokenFilesAreRefused) {
        "end after 1 of 2 lines"},
       {"a run cut off", HandMade(8, 1, 0, 0, 3, 1, 4, "\xC7\x01\xC3"), "end inside a run"},
       {"too short", good.substr(0, 500), "too short"},
-      {"a window far larger than the file", HandMade(8, 1, 0, 0, 60000, 60000, 60002, "\xC8\x01"),
+      {"a window far larger than the file", HandMade(8, 1, 0, 0, 7999, 7999, 8000, "\xC8\x01"),
        "cannot fit in a file of"},
+      // 100 million pixels that 1.6 MB of runs could fill: more than kmtool takes room for.
+      {"a window larger than kmtool reads",
+       HandMade(8, 1, 0, 0, 9999, 9999, 10000, std::string(1600000, '\xFF')),
+       "more than the 67108864 bytes of pixels that kmtool reads"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

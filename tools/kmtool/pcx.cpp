@@ -137,6 +137,13 @@ bool DecodePcx(const std::vector<uint8_t>& pcx, const std::string& in, pngio::Im
   // pixels, so a header that promises more than the file can hold is refused before any room
   // is taken for it.
   size_t wanted = size_t{h.bytesPerLine} * height;
+  // A sane bound on the room taken, far above any picture of an issue (at most 640 x 480).
+  constexpr size_t kMaxBytes = size_t{64} << 20;
+  if (wanted > kMaxBytes) {
+    return fail("the header's " + std::to_string(h.bytesPerLine) + "x" + std::to_string(height) +
+                " lines are more than the " + std::to_string(kMaxBytes) +
+                " bytes of pixels that kmtool reads");
+  }
   if (wanted / 63 > pcx.size()) {
     return fail("the header's " + std::to_string(width) + "x" + std::to_string(height) +
                 " picture cannot fit in a file of " + std::to_string(pcx.size()) + " bytes");
