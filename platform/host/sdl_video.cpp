@@ -12,6 +12,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include "platform/host/files.h"
 #include "platform/host/sdl_parts.h"
 #include "platform/host/usersettings.h"
 #include "platform/mouse.h"
@@ -26,7 +27,9 @@ std::string PicturesFolder() {
   if (!home) return ".";
   std::string config = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME")
                                                       : std::string(home) + "/.config";
-  std::FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "re");
+  int error = 0;
+  uint64_t size = 0;
+  std::FILE* f = OpenRegularFile(config + "/user-dirs.dirs", false, &error, &size);
   std::string folder = std::string(home) + "/Pictures";
   if (f) {
     char line[1024];

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/host/files.h"
+
 namespace {
 
 std::string Trim(const std::string& s) {
@@ -107,7 +109,10 @@ UserSettings ParseUserSettings(const std::string& text, std::string* warning) {
 }
 
 UserSettings LoadUserSettings(std::string* warning) {
-  std::FILE* f = std::fopen(UserSettingsPath().c_str(), "rbe");
+  // Only a regular file is read: a FIFO in its place would hold the window's start for ever.
+  int error = 0;
+  uint64_t size = 0;
+  std::FILE* f = OpenRegularFile(UserSettingsPath(), false, &error, &size);
   if (!f) return UserSettings{};
   std::string text;
   char buffer[4096];
@@ -142,8 +147,13 @@ std::string SaveUserSettings(const UserSettings& s) {
     }
   }
   std::string path = UserSettingsPath(), temporary = path + ".new";
-  std::FILE* f = std::fopen(temporary.c_str(), "wbe");
-  if (!f) return "cannot write " + temporary + ": " + std::strerror(errno);
+  int error = 0;
+  uint64_t size = 0;
+  std::FILE* f = OpenRegularFile(temporary, true, &error, &size);
+  if (!f) {
+    return "cannot write " + temporary + ": " +
+           (error == kNotRegularFile ? "not a regular file" : std::strerror(error));
+  }
   std::string text = FormatUserSettings(s);
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   ok = std::fclose(f) == 0 && ok;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -43,6 +44,26 @@ TEST(UserSettings, SavedSettingsComeBack) {
   EXPECT_TRUE(back.mute);
   EXPECT_FALSE(back.fullscreen);
   EXPECT_EQ(warning, "");
+  unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(folder);
+}
+
+// A FIFO in the place of the settings file or of the one written beside it is neither read nor
+// written: the window starts with its defaults at once, and the save says why it failed.
+TEST(UserSettings, AFifoInTheirPlaceIsNotWaitedOn) {
+  char pattern[] = "/tmp/kolibri-config-XXXXXX";
+  std::string folder = mkdtemp(pattern);
+  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  std::filesystem::create_directories(folder + "/kolibrimag");
+  ASSERT_EQ(mkfifo(UserSettingsPath().c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((UserSettingsPath() + ".new").c_str(), 0644), 0);
+  std::string warning;
+  UserSettings s = LoadUserSettings(&warning);
+  EXPECT_EQ(s.scale, Scaling::Sharp);
+  EXPECT_EQ(warning, "");
+  s.volume = 5;
+  // Without a reader the open fails at once (ENXIO); with one, the FIFO is refused as such.
+  EXPECT_EQ(SaveUserSettings(s).rfind("cannot write " + UserSettingsPath() + ".new: ", 0), 0u);
   unsetenv("XDG_CONFIG_HOME");
   std::filesystem::remove_all(folder);
 }
