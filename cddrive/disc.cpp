@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <samplerate.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <sstream>
 
 #include "cddrive/cue.h"
+#include "cddrive/sound.h"
 
 namespace cd {
 
@@ -73,87 +72,12 @@ struct RawSource final : Source {
   }
 };
 
-// A sound file through libsndfile, made 44100 Hz stereo with libsamplerate where it differs.
-struct SndSource final : Source {
-  SNDFILE* file = nullptr;
-  SF_INFO info{};
-  SRC_STATE* resampler = nullptr;
-  double ratio = 1;         // output frames per input frame
-  uint64_t outPos = ~0ull;  // next output frame the resampler gives
-  std::vector<float> in, stereo, outBuf;
-  size_t inHeld = 0, inOffset = 0;  // stereo frames in `stereo` not yet taken, and where
-  bool inEnded = false;
-
-  ~SndSource() override {
-    if (resampler) src_delete(resampler);
-    if (file) sf_close(file);
-  }
-
-  // Reads up to `frames` frames as stereo floats into `dst`; returns the frames read.
-  size_t ReadStereo(float* dst, size_t frames) {
-    int ch = info.channels;
-    in.resize(frames * static_cast<size_t>(ch));
-    sf_count_t n = sf_readf_float(file, in.data(), static_cast<sf_count_t>(frames));
-    if (n <= 0) return 0;
-    for (sf_count_t i = 0; i < n; ++i) {
-      float l = in[static_cast<size_t>(i * ch)];
-      float r = ch > 1 ? in[static_cast<size_t>(i * ch + 1)] : l;
-      dst[2 * i] = l;
-      dst[2 * i + 1] = r;
-    }
-    return static_cast<size_t>(n);
-  }
-
-  static int16_t ToShort(float v) {
-    float s = v * 32768.0f;
-    if (s > 32767.0f) return 32767;
-    if (s < -32768.0f) return -32768;
-    return static_cast<int16_t>(s < 0 ? s - 0.5f : s + 0.5f);
-  }
-
+// A sound file, decoded by the build's decoder (sound.h).
+struct SoundSource final : Source {
+  std::unique_ptr<SoundFile> file;
+  explicit SoundSource(std::unique_ptr<SoundFile> f) : file(std::move(f)) {}
   void Read(uint32_t sector, uint32_t count, int16_t* out) override {
-    uint64_t want = static_cast<uint64_t>(sector) * kFramesPerSector;
-    size_t frames = static_cast<size_t>(count) * kFramesPerSector;
-    std::fill(out, out + frames * 2, int16_t{0});
-    if (!resampler) {
-      if (sf_seek(file, static_cast<sf_count_t>(want), SEEK_SET) < 0) return;
-      outBuf.resize(frames * 2);
-      size_t n = ReadStereo(outBuf.data(), frames);
-      for (size_t i = 0; i < n * 2; ++i) out[i] = ToShort(outBuf[i]);
-      return;
-    }
-    if (want != outPos) {
-      auto inFrame = static_cast<sf_count_t>(static_cast<double>(want) / ratio);
-      if (sf_seek(file, inFrame, SEEK_SET) < 0) return;
-      src_reset(resampler);
-      inHeld = inOffset = 0;
-      inEnded = false;
-      outPos = want;
-    }
-    size_t done = 0;
-    outBuf.resize(frames * 2);
-    while (done < frames) {
-      if (inHeld == 0 && !inEnded) {
-        stereo.resize(4096 * 2);
-        inHeld = ReadStereo(stereo.data(), 4096);
-        inOffset = 0;
-        if (inHeld == 0) inEnded = true;
-      }
-      SRC_DATA d{};
-      d.data_in = stereo.data() + inOffset * 2;
-      d.input_frames = static_cast<long>(inHeld);
-      d.data_out = outBuf.data() + done * 2;
-      d.output_frames = static_cast<long>(frames - done);
-      d.src_ratio = ratio;
-      d.end_of_input = inEnded ? 1 : 0;
-      if (src_process(resampler, &d) != 0) break;
-      inHeld -= static_cast<size_t>(d.input_frames_used);
-      inOffset += static_cast<size_t>(d.input_frames_used);
-      done += static_cast<size_t>(d.output_frames_gen);
-      if (inEnded && d.output_frames_gen == 0) break;
-    }
-    for (size_t i = 0; i < done * 2; ++i) out[i] = ToShort(outBuf[i]);
-    outPos = want + frames;
+    file->Read(sector, count, out);
   }
 };
 
@@ -264,23 +188,14 @@ std::unique_ptr<Disc> OpenSheet(const std::string& text, const std::string& path
       sectorBytes = SectorBytes(t.mode);
     }
     // A sound file is read as what it is, whatever type the sheet gives it.
-    auto snd = std::make_unique<SndSource>();
-    if (!data) snd->file = sf_open(found.c_str(), SFM_READ, &snd->info);
-    if (snd->file && snd->info.channels > 0 && snd->info.samplerate > 0) {
-      if (snd->info.samplerate != static_cast<int>(kSampleRate)) {
-        int err = 0;
-        snd->resampler = src_new(SRC_SINC_MEDIUM_QUALITY, 2, &err);
-        if (!snd->resampler) return fail(file.line, "cannot convert the sample rate");
-        snd->ratio = static_cast<double>(kSampleRate) / snd->info.samplerate;
-      }
-      double frames = static_cast<double>(snd->info.frames) * snd->ratio;
-      fileSectors[f] = static_cast<uint32_t>(
-          std::min<double>(kMaxDiscFrames, std::ceil(frames / kFramesPerSector)));
-      disc->sources.push_back(std::move(snd));
+    std::string why;
+    std::unique_ptr<SoundFile> snd = data ? nullptr : OpenSoundFile(found, &why);
+    if (snd) {
+      fileSectors[f] = std::min(kMaxDiscFrames, snd->Sectors());
+      disc->sources.push_back(std::make_unique<SoundSource>(std::move(snd)));
       continue;
     }
     if (file.type != FileType::Binary && file.type != FileType::Motorola) {
-      std::string why = snd->file ? "no channels" : sf_strerror(nullptr);
       return fail(file.line, "cannot read '" + file.name + "' as sound: " + why);
     }
     auto raw = std::make_unique<RawSource>();
@@ -400,12 +315,10 @@ std::unique_ptr<Disc> OpenImage(const std::string& path, std::string* error,
     in.read(reinterpret_cast<char*>(head), sizeof head);
     static const uint8_t kSync[12] = {0,    0xff, 0xff, 0xff, 0xff, 0xff,
                                       0xff, 0xff, 0xff, 0xff, 0xff, 0};
-    SF_INFO info{};
-    SNDFILE* snd = nullptr;
+    std::string why;
     if (in.gcount() == 16 && std::memcmp(head, kSync, 12) == 0) {
       mode = head[15] == 2 ? "MODE2/2352" : "MODE1/2352";
-    } else if ((snd = sf_open(path.c_str(), SFM_READ, &info)) != nullptr) {
-      sf_close(snd);
+    } else if (OpenSoundFile(path, &why)) {
       type = "WAVE";
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "cdaudio/korong.h"
 #include "platform/host/web.h"
@@ -42,5 +43,8 @@ int main(int argc, char** argv) {
   settings.dataDirectory = "/data";
   if (chdir("/issue") != 0) return 125;
   static const WebCompanion kCompanions[] = {{"krg.prg", Korong}, {"durudare.v6", Durudare}};
-  return RunInBrowser(Kolibrimag, settings, kCompanions, 2);
+  // The drive holds the issue's music disc unless the page names another (?cd=).
+  const char* disc = std::getenv("KOLIBRI_CD");
+  return RunInBrowser(Kolibrimag, settings, kCompanions, 2,
+                      disc && *disc ? disc : "/issue/cd/disc.cue");
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/host/files.h"
 #include "platform/host/keys.h"
 #include "platform/host/render.h"
+#include "platform/host/web_cd.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/pc.h"
@@ -109,6 +111,8 @@ struct WebHost final : Host {
     // A press or release shown now wakes a program that waits.
     if (AdvanceButtons(now)) inputArrived = true;
     if (now >= nextPresent || forcePresent) Present(now);
+    // The drive's audio goes on whatever program runs.
+    if (drive && Wall() >= drive->Due()) drive->Pump();
     // A program that computes for long still lets the page breathe.
     if (WallMillis() - lastYield > 40) Sleep(0);
   }
@@ -134,6 +138,10 @@ struct WebHost final : Host {
       if (!pending.empty()) wake = std::min(wake, shownAt + kShortestState);
       if (saveDue) wake = std::min(wake, saveDue);
       wake = std::min(wake, NextBlinkChange(now));
+      if (drive && drive->Due() != kNever) {
+        uint64_t wall = Wall();
+        wake = std::min(wake, now + (drive->Due() > wall ? drive->Due() - wall : 0));
+      }
       uint64_t wait = std::min<uint64_t>(wake > now ? wake - now : 0, 250000);
       Sleep(static_cast<unsigned>(wait / 1000));
     }
@@ -186,7 +194,10 @@ struct WebHost final : Host {
     return true;
   }
 
+  CdDrive* Drive() override { return drive.get(); }
+
   MachineSettings settings;
+  std::unique_ptr<WebDrive> drive;
   const WebCompanion* companions = nullptr;
   int companionCount = 0;
 
@@ -318,9 +329,10 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
 }  // namespace
 
 int RunInBrowser(void (*program)(), const MachineSettings& settings, const WebCompanion* companions,
-                 int companionCount) {
+                 int companionCount, const std::string& disc) {
   WebHost web;
   web.settings = settings;
+  if (disc != "none") web.drive = std::make_unique<WebDrive>(disc, [&web] { return web.Wall(); });
   web.companions = companions;
   web.companionCount = companionCount;
   host = &web;

@@ -1,6 +1,8 @@
 // The browser host (the WebAssembly build).
 #pragma once
 
+#include <string>
+
 #include "platform/machine.h"
 
 // A program the magazine starts by its file name, in the same module.
@@ -11,5 +13,6 @@ struct WebCompanion {
 
 // Runs `program` on a virtual PC on the page's canvas; returns its exit code. A program start
 // of one of `companions` runs it on the same machine and comes back when it ends, as on DOS.
+// `disc` is what the CD-ROM drive holds, as KOLIBRI_CD names it ("none": no drive).
 int RunInBrowser(void (*program)(), const MachineSettings& settings, const WebCompanion* companions,
-                 int companionCount);
+                 int companionCount, const std::string& disc);

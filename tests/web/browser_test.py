@@ -21,9 +21,13 @@ import time
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
 
 CLOCK = "1997-03-05T09:05:07"
 NEXT_PAGE = (380, 440)
+
+
+CD_BUTTON = (50, 440)
 
 
 def article_row():
@@ -36,12 +40,23 @@ def fractal_row(n):
     return (100, 100 + 20 * (n + 3) + 8)
 
 
-# Each run: the steps (a click, or None for the screen the page starts at) and the wait after
-# each in the headless script, long enough for the step to settle there.
+def step(wait, click=None, keys=None, child=None):
+    """One step of a run: a click or keys typed (none: the screen the page starts at), then the
+    wait in the headless script, long enough for the step to settle there. `child` "start": the
+    click starts the CD player, whose screen is then shot; "end": the keys end it, and the
+    magazine's screen is shot."""
+    return {"wait": wait, "click": click, "keys": keys, "child": child}
+
+
+# The runs: the steps, and the drive of the headless host (none, or the sample disc).
 RUNS = {
-    "article": [(None, 6000), (article_row(), 1500)],
-    "fractal": [(None, 6000), (NEXT_PAGE, 400), (NEXT_PAGE, 400), (NEXT_PAGE, 400),
-                (fractal_row(2), 3000)],
+    "article": ([step(6000), step(1500, click=article_row())], False),
+    # The CD button on page 2 starts the player; its listing of the sample disc, then track 3
+    # chosen, and the magazine back while the music plays on.
+    "cd": ([step(6000), step(400, click=NEXT_PAGE), step(1500, click=CD_BUTTON, child="start"),
+            step(1500, keys="3", child="end")], True),
+    "fractal": ([step(6000), step(400, click=NEXT_PAGE), step(400, click=NEXT_PAGE),
+                 step(400, click=NEXT_PAGE), step(3000, click=fractal_row(2))], False),
 }
 
 
@@ -64,24 +79,32 @@ def load_dump(path):
     return read_ppm(ppm)
 
 
-def headless_dumps(issue, out, name, steps):
-    """Runs the native shell on the headless host with the run's script; returns the dumps."""
+def headless_dumps(issue, out, name, steps, disc):
+    """Runs the native shell on the headless host with the run's script (the CD player's steps
+    in its own script); returns the dumps."""
     work = tempfile.mkdtemp(prefix="web-" + name + "-", dir=out)
-    script = []
-    shots = []
-    for i, (click, wait) in enumerate(steps):
-        if click:
-            script.append("click %d %d" % click)
-        script.append("wait %d" % wait)
+    script, child, shots = [], [], []
+    for i, st in enumerate(steps):
         shot = os.path.join(work, "step%d.png" % i)
-        script.append("shot " + shot)
         shots.append(shot)
-    script_path = os.path.join(work, "script.txt")
-    with open(script_path, "w") as f:
-        f.write("\n".join(script) + "\n")
-    env = dict(os.environ, KOLIBRI_HOST="headless", KOLIBRI_SCRIPT=script_path,
-               KOLIBRI_CLOCK=CLOCK, KOLIBRI_CD="none", KOLIBRI_DATA=work,
-               KOLIBRI_TIME_LIMIT=str(sum(w for _, w in steps) / 1000 + 1))
+        if st["click"]:
+            script.append("click %d %d" % st["click"])
+        if st["keys"]:
+            child.append("type " + st["keys"])
+            child.append("key Enter")
+        target = child if st["child"] == "start" else script
+        target.append("wait %d" % st["wait"])
+        target.append("shot " + shot)
+    paths = {}
+    for what, lines in (("script", script), ("child-script", child)):
+        paths[what] = os.path.join(work, what + ".txt")
+        with open(paths[what], "w") as f:
+            f.write("\n".join(lines) + "\n")
+    env = dict(os.environ, KOLIBRI_HOST="headless", KOLIBRI_SCRIPT=paths["script"],
+               KOLIBRI_CHILD_SCRIPT=paths["child-script"], KOLIBRI_CLOCK=CLOCK,
+               KOLIBRI_CD=os.path.join(issue, "cd", "disc.cue") if disc else "none",
+               KOLIBRI_CD_LOCAL="1", KOLIBRI_DATA=work,
+               KOLIBRI_TIME_LIMIT=str(sum(st["wait"] for st in steps) / 1000 + 1))
     subprocess.run([os.path.join(issue, "kolibrimag"), "x"], cwd=issue, env=env,
                    capture_output=True)
     return [load_dump(s) for s in shots]
@@ -172,6 +195,44 @@ def wait_for(driver, want, limit, pointer):
     return off
 
 
+def type_keys(driver, keys):
+    ActionChains(driver).send_keys(keys).perform()
+    time.sleep(0.1)
+    ActionChains(driver).send_keys(Keys.ENTER).perform()
+
+
+def cd_frames(driver):
+    return driver.execute_script("return window.kolibriCdFrames || 0;")
+
+
+def music_plays_on_and_stops(driver, steps, dumps):
+    """After the player has returned: the drive's audio goes on reaching the page; a second
+    start of the player lists the disc again, and its STOP ends the audio."""
+    before = cd_frames(driver)
+    time.sleep(2.0)
+    grown = cd_frames(driver) - before
+    if grown < 44100:
+        return "%d frames of music in 2 s back in the magazine" % grown
+    start = [i for i, st in enumerate(steps) if st["child"] == "start"][0]
+    time.sleep(1.0)
+    click(driver, *steps[start]["click"])
+    off = wait_for(driver, dumps[start], 30, None)
+    if off:
+        return "the second listing differs from the headless dump: %s" % off
+    time.sleep(1.0)
+    type_keys(driver, "0")
+    off = wait_for(driver, dumps[start + 1], 30, steps[start]["click"])
+    if off:
+        return "the magazine after STOP differs from the headless dump: %s" % off
+    time.sleep(0.5)
+    before = cd_frames(driver)
+    time.sleep(1.5)
+    if cd_frames(driver) != before:
+        return "the music went on after STOP"
+    print("cd: %d frames of music in 2 s back in the magazine; none after STOP" % grown)
+    return ""
+
+
 def browse(url, out, name, steps, dumps):
     """One visit of the page through the run's steps; returns what went wrong, or ""."""
     profile = tempfile.mkdtemp(prefix="profile-", dir=out)
@@ -179,17 +240,26 @@ def browse(url, out, name, steps, dumps):
     try:
         started = time.time()
         driver.get(url)
-        for i, ((where, _), want) in enumerate(zip(steps, dumps)):
-            if where:
+        pointer = None
+        for i, (st, want) in enumerate(zip(steps, dumps)):
+            if st["click"] or st["keys"]:
                 # A user's pause: the screen is up, and the program at its wait for input.
                 time.sleep(1.0)
-                click(driver, *where)
-            off = wait_for(driver, want, 30, where)
+            if st["click"]:
+                pointer = st["click"]
+                click(driver, *pointer)
+            if st["keys"]:
+                type_keys(driver, st["keys"])
+            off = wait_for(driver, want, 30, pointer)
             driver.save_screenshot(os.path.join(out, "%s-step%d.png" % (name, i)))
             if off:
                 return "step %d differs from the headless dump: %s" % (i, off)
             print("%s: step %d equals the headless dump after %.1f s" %
                   (name, i, time.time() - started))
+        if any(st["child"] for st in steps):
+            off = music_plays_on_and_stops(driver, steps, dumps)
+            if off:
+                return off
         for entry in driver.get_log("browser"):
             if entry["level"] == "SEVERE" and "favicon" not in entry["message"]:
                 return "the browser said: " + entry["message"]
@@ -200,13 +270,13 @@ def browse(url, out, name, steps, dumps):
 
 
 def main():
-    web, issue, out = sys.argv[1:4]
+    web, issue, out = (os.path.abspath(a) for a in sys.argv[1:4])
     os.makedirs(out, exist_ok=True)
     server = serve(web)
     url = "http://127.0.0.1:%d/index.html?args=x&clock=%s" % (server.server_port, CLOCK)
     passed = failed = 0
-    for name, steps in RUNS.items():
-        dumps = headless_dumps(issue, out, name, steps)
+    for name, (steps, disc) in RUNS.items():
+        dumps = headless_dumps(issue, out, name, steps, disc)
         # A second visit when the first went wrong: a click that the program's own polling
         # missed in real time is the program's, not the page's (the first try's fault is said).
         for attempt in (1, 2):
