@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
       settings.microsecond = 0;
     }
   }
+  // The page may take the card's VESA BIOS away (?vesa=0), as KOLIBRI_VESA=0 does natively.
+  if (const char* v = std::getenv("KOLIBRI_VESA"); v && !std::strcmp(v, "0")) settings.vesa = false;
   settings.dataDirectory = "/data";
   if (chdir("/issue") != 0) return 125;
   static const WebCompanion kCompanions[] = {{"krg.prg", Korong}, {"durudare.v6", Durudare}};

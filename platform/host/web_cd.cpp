@@ -19,7 +19,7 @@ EM_JS(void, WebSoundPrefetch, (const char* path), { Module.soundPrefetch(UTF8ToS
 // Decodes the file (or takes what a prefetch decoded): its handle and frames, or -1 and the reason.
 EM_ASYNC_JS(int, WebSoundOpen, (const char* path, double* frames, char* why, int whySize), {
   const r = await Module.soundOpen(UTF8ToString(path));
-  if (r.error !== undefined) {
+  if ('error' in r) {
     stringToUTF8(r.error, why, whySize);
     return -1;
   }

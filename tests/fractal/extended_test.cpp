@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -81,9 +82,10 @@ class Operands {
 TEST(Extended, EqualsTheX87OverMillionsOfRandomOperations) {
   constexpr int kOperations = 4'000'000;
   Operands operands(0x6b6f6c6962726921);
-  int differences = 0;
+  int differences = 0, compared = 0;
   for (int n = 0; n < kOperations && differences < 10; ++n) {
     const Extended a = operands.Next(), b = operands.Next();
+    ++compared;
     const long double na = Native(a), nb = Native(b);
     Extended got;
     long double want = 0;
@@ -100,7 +102,10 @@ TEST(Extended, EqualsTheX87OverMillionsOfRandomOperations) {
         got = a * b, want = na * nb, what = "*";
         break;
       case 4:
-        if (b.mantissa() == 0) continue;
+        if (b.mantissa() == 0) {
+          --compared;
+          continue;
+        }
         got = a / b, want = na / nb, what = "/";
         break;
       case 5: {
@@ -137,7 +142,9 @@ TEST(Extended, EqualsTheX87OverMillionsOfRandomOperations) {
                     << got.exponent();
     }
   }
-  EXPECT_EQ(differences, 0);
+  EXPECT_EQ(differences, 0) << "of " << compared << " operations";
+  RecordProperty("operations", compared);
+  std::printf("%d operations compared with the x87's, %d different\n", compared, differences);
 }
 
 TEST(Extended, ZerosSignsAndIntegers) {
@@ -172,6 +179,7 @@ TEST(Extended, KernelsGiveTheX87Pixels) {
     }
   }
   EXPECT_EQ(differences, 0) << "of " << pixels << " pixels";
+  std::printf("%d pixels compared with the x87 kernels', %d different\n", pixels, differences);
 }
 
 }  // namespace

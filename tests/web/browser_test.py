@@ -269,6 +269,56 @@ def browse(url, out, name, steps, dumps):
         shutil.rmtree(profile, ignore_errors=True)
 
 
+def headless_run(issue, data, script, vesa):
+    """The native shell on the headless host with `script`, its files in `data`; the dump."""
+    shot = os.path.join(data, "shot.png")
+    path = os.path.join(data, "script.txt")
+    with open(path, "w") as f:
+        f.write(script + "shot " + shot + "\n")
+    env = dict(os.environ, KOLIBRI_HOST="headless", KOLIBRI_SCRIPT=path, KOLIBRI_CLOCK=CLOCK,
+               KOLIBRI_CD="none", KOLIBRI_DATA=data, KOLIBRI_VESA="1" if vesa else "0",
+               KOLIBRI_TIME_LIMIT="12")
+    subprocess.run([os.path.join(issue, "kolibrimag"), "x"], cwd=issue, env=env,
+                   capture_output=True)
+    return load_dump(shot)
+
+
+def storage_survives_a_reload(url, issue, out):
+    """Without a VESA BIOS the magazine asks for the card and writes the answer to km.cfg; the
+    page keeps it in the browser's storage, so that a reload goes straight to the menu."""
+    data = tempfile.mkdtemp(prefix="web-storage-", dir=out)
+    chosen = headless_run(issue, data, "wait 1000\ntype O\nwait 9000\n", False)
+    again = headless_run(issue, data, "wait 6000\n", False)
+    profile = tempfile.mkdtemp(prefix="profile-", dir=out)
+    driver = browser(profile)
+    try:
+        driver.get(url + "&vesa=0")
+        end = time.time() + 30
+        while canvas(driver)[:2] != (640, 400) and time.time() < end:
+            time.sleep(0.2)
+        time.sleep(1.0)
+        ActionChains(driver).send_keys("O").perform()
+        off = wait_for(driver, chosen, 30, None)
+        if off:
+            return "the menu after the card's choice differs from the headless dump: " + off
+        # What the programs write is stored a second after.
+        time.sleep(2.0)
+        driver.refresh()
+        off = wait_for(driver, again, 30, None)
+        driver.save_screenshot(os.path.join(out, "storage-reload.png"))
+        if off:
+            return "after the reload the menu differs from the headless dump: " + off
+        stored = driver.execute_script(
+            "return Array.from(FS.readFile('/data/km.cfg')).map((c) => c.toString(16));")
+        if stored != ["4f", "d", "a"]:
+            return "km.cfg holds %s" % stored
+        print("storage: km.cfg kept across a reload, the menu straight away")
+        return ""
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 def main():
     web, issue, out = (os.path.abspath(a) for a in sys.argv[1:4])
     os.makedirs(out, exist_ok=True)
@@ -288,6 +338,12 @@ def main():
             failed += 1
         else:
             passed += 1
+    off = storage_survives_a_reload(url, issue, out)
+    if off:
+        print("storage: " + off)
+        failed += 1
+    else:
+        passed += 1
     server.shutdown()
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
