@@ -40,17 +40,19 @@ def fractal_row(n):
     return (100, 100 + 20 * (n + 3) + 8)
 
 
-def step(wait, click=None, keys=None, child=None):
+def step(wait, click=None, keys=None, child=None, tap=False):
     """One step of a run: a click or keys typed (none: the screen the page starts at), then the
     wait in the headless script, long enough for the step to settle there. `child` "start": the
     click starts the CD player, whose screen is then shot; "end": the keys end it, and the
-    magazine's screen is shot."""
-    return {"wait": wait, "click": click, "keys": keys, "child": child}
+    magazine's screen is shot. `tap`: the click is a touch's tap."""
+    return {"wait": wait, "click": click, "keys": keys, "child": child, "tap": tap}
 
 
 # The runs: the steps, and the drive of the headless host (none, or the sample disc).
 RUNS = {
     "article": ([step(6000), step(1500, click=article_row())], False),
+    # The same with a finger, on a screen large enough for the canvas at twice its size.
+    "tap": ([step(6000), step(1500, click=article_row(), tap=True)], False),
     # The CD button on page 2 starts the player; its listing of the sample disc, then track 3
     # chosen, and the magazine back while the music plays on.
     "cd": ([step(6000), step(400, click=NEXT_PAGE), step(1500, click=CD_BUTTON, child="start"),
@@ -122,12 +124,12 @@ def serve(directory):
     return server
 
 
-def browser(profile):
+def browser(profile, size="1000,800"):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium")
     for a in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
               "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-              "--window-size=1000,800"]:
+              "--window-size=" + size]:
         options.add_argument(a)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
@@ -184,6 +186,24 @@ def click(driver, x, y):
     ActionChains(driver).release().perform()
 
 
+def tap(driver, x, y):
+    # A finger's touch and its end at once, through the browser's own input.
+    r = driver.execute_script(
+        "const r = document.getElementById('screen').getBoundingClientRect();"
+        "return [r.left, r.top, r.width, r.height];")
+    point = {"x": r[0] + (x + 0.5) * r[2] / 640, "y": r[1] + (y + 0.5) * r[3] / 480}
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart",
+                                                        "touchPoints": [point]})
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+
+def canvas_scale(driver):
+    w, h = driver.execute_script(
+        "const r = document.getElementById('screen').getBoundingClientRect();"
+        "return [r.width, r.height];")
+    return w / 640, h / 480
+
+
 def wait_for(driver, want, limit, pointer):
     end = time.time() + limit
     off = "nothing shown"
@@ -236,7 +256,8 @@ def music_plays_on_and_stops(driver, steps, dumps):
 def browse(url, out, name, steps, dumps):
     """One visit of the page through the run's steps; returns what went wrong, or ""."""
     profile = tempfile.mkdtemp(prefix="profile-", dir=out)
-    driver = browser(profile)
+    touch = any(st["tap"] for st in steps)
+    driver = browser(profile, "1800,1300" if touch else "1000,800")
     try:
         started = time.time()
         driver.get(url)
@@ -247,7 +268,7 @@ def browse(url, out, name, steps, dumps):
                 time.sleep(1.0)
             if st["click"]:
                 pointer = st["click"]
-                click(driver, *pointer)
+                (tap if st["tap"] else click)(driver, *pointer)
             if st["keys"]:
                 type_keys(driver, st["keys"])
             off = wait_for(driver, want, 30, pointer)
@@ -256,6 +277,8 @@ def browse(url, out, name, steps, dumps):
                 return "step %d differs from the headless dump: %s" % (i, off)
             print("%s: step %d equals the headless dump after %.1f s" %
                   (name, i, time.time() - started))
+        if touch and canvas_scale(driver) != (2, 2):
+            return "the canvas is at %gx%g, not twice its size" % canvas_scale(driver)
         if any(st["child"] for st in steps):
             off = music_plays_on_and_stops(driver, steps, dumps)
             if off:
