@@ -279,6 +279,15 @@ def browse(url, out, name, steps, dumps):
                   (name, i, time.time() - started))
         if touch and canvas_scale(driver) != (2, 2):
             return "the canvas is at %gx%g, not twice its size" % canvas_scale(driver)
+        if touch:
+            # "Teljes képernyő" puts the screen's box in full screen, the keys still the canvas's.
+            driver.find_element("id", "full").click()
+            time.sleep(0.5)
+            shown, focus = driver.execute_script(
+                "const f = document.fullscreenElement;"
+                "return [f && f.id, document.activeElement.id];")
+            if (shown, focus) != ("box", "screen"):
+                return "full screen shows %s with the keys at %s" % (shown, focus)
         if any(st["child"] for st in steps):
             off = music_plays_on_and_stops(driver, steps, dumps)
             if off:
