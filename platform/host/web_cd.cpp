@@ -13,8 +13,10 @@
 #include "cddrive/sound.h"
 #include "platform/machine.h"
 
-// The page's side (web/index.html): Module.soundPrefetch, Module.soundOpen, Module.soundRead,
-// Module.cdAudio, Module.cdDrop.
+// The page's side (web/index.html): Module.fetchDisc, Module.soundPrefetch, Module.soundOpen,
+// Module.soundRead, Module.cdAudio, Module.cdDrop.
+// The music disc beside the page into /issue/cd.
+EM_ASYNC_JS(void, WebFetchDisc, (), { await Module.fetchDisc(); });
 EM_JS(void, WebSoundPrefetch, (const char* path), { Module.soundPrefetch(UTF8ToString(path)); });
 // Decodes the file (or takes what a prefetch decoded): its handle and frames, or -1 and the reason.
 EM_ASYNC_JS(int, WebSoundOpen, (const char* path, double* frames, char* why, int whySize), {
@@ -101,6 +103,7 @@ std::string ReadText(const std::string& path) {
 void WebDrive::Open() {
   if (opened_) return;
   opened_ = true;
+  WebFetchDisc();
   // The sheet's sound files are decoded side by side while the disc is laid out.
   cd::CueSheet sheet;
   cd::CueError cueError;
