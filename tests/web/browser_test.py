@@ -104,12 +104,35 @@ def headless_dumps(issue, out, name, steps, disc):
             f.write("\n".join(lines) + "\n")
     env = dict(os.environ, KOLIBRI_HOST="headless", KOLIBRI_SCRIPT=paths["script"],
                KOLIBRI_CHILD_SCRIPT=paths["child-script"], KOLIBRI_CLOCK=CLOCK,
-               KOLIBRI_CD=os.path.join(issue, "cd", "disc.cue") if disc else "none",
-               KOLIBRI_CD_LOCAL="1", KOLIBRI_DATA=work,
+               KOLIBRI_CD="none", KOLIBRI_DATA=work,
                KOLIBRI_TIME_LIMIT=str(sum(st["wait"] for st in steps) / 1000 + 1))
+    capture = None
+    if disc:
+        # The drive service of its own, its audio into a WAV file instead of the speakers.
+        runtime = tempfile.mkdtemp(prefix="xdg-", dir=out)
+        capture = os.path.join(runtime, "capture.wav")
+        env.update(KOLIBRI_CD=os.path.join(issue, "cd", "disc.cue"), XDG_RUNTIME_DIR=runtime,
+                   KOLIBRI_CD_CAPTURE=capture, KOLIBRI_CD_IDLE="2")
     subprocess.run([os.path.join(issue, "kolibrimag"), "x"], cwd=issue, env=env,
                    capture_output=True)
-    return [load_dump(s) for s in shots]
+    dumps = [load_dump(s) for s in shots]
+    if not disc:
+        return dumps, None
+    # The play's first second as the service heard it, then a STOP from a player of its own.
+    head = b""
+    end = time.time() + 20
+    while len(head) < 176400 and time.time() < end:
+        time.sleep(0.2)
+        if os.path.exists(capture):
+            with open(capture, "rb") as f:
+                head = f.read()[44:44 + 176400]
+    stop = os.path.join(work, "stop.txt")
+    with open(stop, "w") as f:
+        f.write("wait 200\ntype 0\nkey Enter\n")
+    subprocess.run([os.path.join(issue, "krg.prg")], cwd=issue,
+                   env=dict(env, KOLIBRI_SCRIPT=stop, KOLIBRI_TIME_LIMIT="5"),
+                   capture_output=True)
+    return dumps, head
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
@@ -225,9 +248,26 @@ def cd_frames(driver):
     return driver.execute_script("return window.kolibriCdFrames || 0;")
 
 
-def music_plays_on_and_stops(driver, steps, dumps):
-    """After the player has returned: the drive's audio goes on reaching the page; a second
-    start of the player lists the disc again, and its STOP ends the audio."""
+HEAD = """
+const h = window.kolibriCdHead;
+let s = '';
+for (const v of h) s += String.fromCharCode(v & 255, (v >> 8) & 255);
+return btoa(s);
+"""
+
+
+def music_plays_on_and_stops(driver, steps, dumps, head):
+    """After the player has returned: the play's first second is what the native drive played,
+    and the drive's audio goes on reaching the page; a second start of the player lists the disc
+    again, and its STOP ends the audio."""
+    heard = base64.b64decode(driver.execute_script(HEAD))
+    if len(head) < 176400:
+        return "the native drive service played %d bytes" % len(head)
+    if heard != head:
+        at = next((i for i in range(min(len(heard), len(head))) if heard[i] != head[i]),
+                  min(len(heard), len(head)))
+        return ("the play's first second differs from the native drive's at frame %d "
+                "(%d bytes against %d)" % (at // 4, len(heard), len(head)))
     before = cd_frames(driver)
     time.sleep(2.0)
     grown = cd_frames(driver) - before
@@ -249,11 +289,12 @@ def music_plays_on_and_stops(driver, steps, dumps):
     time.sleep(1.5)
     if cd_frames(driver) != before:
         return "the music went on after STOP"
-    print("cd: %d frames of music in 2 s back in the magazine; none after STOP" % grown)
+    print("cd: the play's first second as natively; %d frames of music in 2 s back in the "
+          "magazine; none after STOP" % grown)
     return ""
 
 
-def browse(url, out, name, steps, dumps):
+def browse(url, out, name, steps, dumps, head):
     """One visit of the page through the run's steps; returns what went wrong, or ""."""
     profile = tempfile.mkdtemp(prefix="profile-", dir=out)
     touch = any(st["tap"] for st in steps)
@@ -289,7 +330,7 @@ def browse(url, out, name, steps, dumps):
             if (shown, focus) != ("box", "screen"):
                 return "full screen shows %s with the keys at %s" % (shown, focus)
         if any(st["child"] for st in steps):
-            off = music_plays_on_and_stops(driver, steps, dumps)
+            off = music_plays_on_and_stops(driver, steps, dumps, head)
             if off:
                 return off
         for entry in driver.get_log("browser"):
@@ -358,11 +399,11 @@ def main():
     url = "http://127.0.0.1:%d/index.html?args=x&clock=%s" % (server.server_port, CLOCK)
     passed = failed = 0
     for name, (steps, disc) in RUNS.items():
-        dumps = headless_dumps(issue, out, name, steps, disc)
+        dumps, head = headless_dumps(issue, out, name, steps, disc)
         # A second visit when the first went wrong: a click that the program's own polling
         # missed in real time is the program's, not the page's (the first try's fault is said).
         for attempt in (1, 2):
-            off = browse(url, out, name, steps, dumps)
+            off = browse(url, out, name, steps, dumps, head)
             if not off:
                 break
             print("%s: try %d: %s" % (name, attempt, off))
