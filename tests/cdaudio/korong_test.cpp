@@ -33,7 +33,7 @@ void LoadLengths(FakeDrive* drive, const std::vector<uint32_t>& lengths, uint8_t
   drive->hasDisc = true;
 }
 
-// The spec's listing disc: 12 tracks, track 7 04:33.12, the others 03:00.00; track 2 is data.
+// The listing disc: 12 tracks, track 7 04:33.12, the others 03:00.00; track 2 is data.
 void TwelveTracks(FakeDrive* drive) {
   std::vector<uint32_t> lengths(12, Msf(3, 0, 0));
   lengths[6] = Msf(4, 33, 12);
