@@ -30,12 +30,26 @@ bool TextBlinks() {
 
 }  // namespace
 
-void Frame::Layout(int width, int height, FrameScale scale) {
-  if (width == width_ && height == height_ && scale == scale_ && !pixels_.empty()) return;
-  width_ = std::max(1, width);
-  height_ = std::max(1, height);
+void Frame::Layout(int width, int height, FrameScale scale, uint32_t* target, int pitch) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (width == width_ && height == height_ && scale == scale_ && base_ &&
+      (target ? target == base_ && pitch == pitch_ : base_ == pixels_.data())) {
+    return;
+  }
+  width_ = width;
+  height_ = height;
   scale_ = scale;
-  pixels_.assign(static_cast<size_t>(width_) * height_, 0);
+  if (target) {
+    pixels_.clear();
+    pixels_.shrink_to_fit();
+    base_ = target;
+    pitch_ = pitch;
+  } else {
+    pixels_.assign(static_cast<size_t>(width_) * height_, 0);
+    base_ = pixels_.data();
+    pitch_ = width_;
+  }
   full_ = true;
 }
 
@@ -50,6 +64,12 @@ void Frame::Place() {
   dest_ = FrameRect{(width_ - dw) / 2, (height_ - dh) / 2, dw, dh};
   Taps(sourceH_, dest_.h, &rowTaps_);
   Taps(sourceW_, dest_.w, &columnTaps_);
+  // Whole multiples across: each source pixel is a run of frame pixels.
+  repeat_ = dest_.w % sourceW_ == 0 ? dest_.w / sourceW_ : 0;
+  for (int x = 0; repeat_ && x < dest_.w; ++x) {
+    const Tap& t = columnTaps_[static_cast<size_t>(x)];
+    if (t.weight != 256 || t.first != x / repeat_) repeat_ = 0;
+  }
 }
 
 // Each destination pixel covers a stretch of the source: where that stretch is shorter than a
@@ -89,11 +109,16 @@ void Frame::Taps(int sourceSize, int destSize, std::vector<Tap>* taps) {
   }
 }
 
-void Frame::ScaledLine(uint32_t* out) {
-  const uint32_t* in = line_.data();
-  for (int x = 0; x < dest_.w; ++x) {
-    const Tap& t = columnTaps_[static_cast<size_t>(x)];
-    out[x] = t.weight == 256 ? in[t.first] : Mix(in[t.first], in[t.first + 1], t.weight);
+void Frame::ScaledLine(const uint32_t* in, uint32_t* out) const {
+  if (repeat_ == 1) {
+    std::memcpy(out, in, static_cast<size_t>(dest_.w) * 4);
+  } else if (repeat_) {
+    for (int x = 0; x < sourceW_; ++x, out += repeat_) std::fill(out, out + repeat_, in[x]);
+  } else {
+    for (int x = 0; x < dest_.w; ++x) {
+      const Tap& t = columnTaps_[static_cast<size_t>(x)];
+      out[x] = t.weight == 256 ? in[t.first] : Mix(in[t.first], in[t.first + 1], t.weight);
+    }
   }
 }
 
@@ -111,7 +136,16 @@ bool Frame::Update(uint64_t micros, FrameRect* changed) {
   if (std::memcmp(dac_, Dac, sizeof dac_) != 0) full_ = true;
   if (full_) {
     Place();
-    std::fill(pixels_.begin(), pixels_.end(), 0);
+    // Black around the picture; the picture itself is all drawn below.
+    for (int y = 0; y < height_; ++y) {
+      uint32_t* row = base_ + static_cast<size_t>(y) * pitch_;
+      if (y < dest_.y || y >= dest_.y + dest_.h) {
+        std::fill_n(row, width_, 0u);
+        continue;
+      }
+      std::fill_n(row, dest_.x, 0u);
+      std::fill(row + dest_.x + dest_.w, row + width_, 0u);
+    }
     std::memcpy(dac_, Dac, sizeof dac_);
   }
   dirty_.assign(static_cast<size_t>(sourceH_), full_ ? 1 : 0);
@@ -178,42 +212,62 @@ bool Frame::Update(uint64_t micros, FrameRect* changed) {
 
   ScanlineRenderer renderer;
   renderer.Begin(micros);
-  line_.resize(static_cast<size_t>(sourceW_));
+  for (auto* v : {&lineA_, &lineB_, &mixed_}) v->resize(static_cast<size_t>(sourceW_));
   scaledA_.resize(static_cast<size_t>(dest_.w));
   scaledB_.resize(static_cast<size_t>(dest_.w));
-  blend_.resize(static_cast<size_t>(dest_.w));
-  scaledAt_[0] = scaledAt_[1] = -1;
+  lineAt_[0] = lineAt_[1] = scaledAt_[0] = scaledAt_[1] = -1;
+  // Each source line is drawn once: consecutive frame rows share their source lines, so the
+  // most recent two are kept, at the card's width and scaled.
+  auto source = [&](int sy) -> const uint32_t* {
+    if (lineAt_[0] == sy) return lineA_.data();
+    if (lineAt_[1] == sy) return lineB_.data();
+    std::swap(lineA_, lineB_);
+    lineAt_[1] = lineAt_[0];
+    renderer.Line(sy, lineA_.data());
+    ++counters_.sourceRows;
+    lineAt_[0] = sy;
+    return lineA_.data();
+  };
   auto scaled = [&](int sy) -> const uint32_t* {
     if (scaledAt_[0] == sy) return scaledA_.data();
     if (scaledAt_[1] == sy) return scaledB_.data();
-    // Keep the most recent two: consecutive frame rows share their source lines.
     std::swap(scaledA_, scaledB_);
     scaledAt_[1] = scaledAt_[0];
-    renderer.Line(sy, line_.data());
-    ++counters_.sourceRows;
-    ScaledLine(scaledA_.data());
+    ScaledLine(source(sy), scaledA_.data());
     scaledAt_[0] = sy;
     return scaledA_.data();
   };
   int firstSource = -1, lastSource = -1;
-  if (first >= 0) {
-    for (int y = first; y <= last; ++y) {
-      const Tap& t = rowTaps_[static_cast<size_t>(y)];
-      uint32_t* out = &pixels_[static_cast<size_t>(dest_.y + y) * width_ + dest_.x];
-      const uint32_t* a = scaled(t.first);
-      if (firstSource < 0) firstSource = t.first;
-      lastSource = t.first;
-      if (t.weight == 256) {
-        std::memcpy(out, a, static_cast<size_t>(dest_.w) * 4);
+  const uint32_t* plain = nullptr;  // the last frame row drawn from one source line alone
+  int plainSource = -1;
+  for (int y = first; first >= 0 && y <= last; ++y) {
+    const Tap& t = rowTaps_[static_cast<size_t>(y)];
+    uint32_t* out = base_ + static_cast<size_t>(dest_.y + y) * pitch_ + dest_.x;
+    if (firstSource < 0) firstSource = t.first;
+    lastSource = t.weight == 256 ? t.first : t.first + 1;
+    if (t.weight == 256) {
+      // A row repeated from the one above it is copied.
+      if (plain && plainSource == t.first) {
+        std::memcpy(out, plain, static_cast<size_t>(dest_.w) * 4);
       } else {
-        std::memcpy(blend_.data(), a, static_cast<size_t>(dest_.w) * 4);
-        const uint32_t* b = scaled(t.first + 1);
-        lastSource = t.first + 1;
-        for (int x = 0; x < dest_.w; ++x)
-          out[x] = Mix(blend_[static_cast<size_t>(x)], b[x], t.weight);
+        ScaledLine(source(t.first), out);
       }
-      ++counters_.windowRows;
+      plain = out;
+      plainSource = t.first;
+    } else if (repeat_) {
+      // Unblended columns: the two lines are blended at the card's width, then widened.
+      const uint32_t* a = source(t.first);
+      const uint32_t* b = source(t.first + 1);
+      for (int x = 0; x < sourceW_; ++x) {
+        mixed_[static_cast<size_t>(x)] = Mix(a[x], b[x], static_cast<uint32_t>(t.weight));
+      }
+      ScaledLine(mixed_.data(), out);
+    } else {
+      const uint32_t* a = scaled(t.first);
+      const uint32_t* b = scaled(t.first + 1);
+      for (int x = 0; x < dest_.w; ++x) out[x] = Mix(a[x], b[x], static_cast<uint32_t>(t.weight));
     }
+    ++counters_.windowRows;
   }
   ++counters_.updates;
   counters_.lastSourceFirst = firstSource;

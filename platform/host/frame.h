@@ -25,8 +25,10 @@ enum class FrameScale { Whole, Sharp, Smooth };
 
 class Frame {
  public:
-  // The frame's size and how the screen is scaled into it. A new layout draws everything again.
-  void Layout(int width, int height, FrameScale scale);
+  // The frame's size and how the screen is scaled into it; the pixels are drawn into `target`
+  // (`pitch` pixels a row, such as the window's own surface) or, without one, into a buffer of
+  // the frame's own. A new layout or target draws everything again.
+  void Layout(int width, int height, FrameScale scale, uint32_t* target = nullptr, int pitch = 0);
   // Forgets what was shown: the next update draws everything.
   void Invalidate() { full_ = true; }
   // Brings the pixels up to date with the card at `micros`; returns false when nothing changed,
@@ -36,7 +38,9 @@ class Frame {
   int width() const { return width_; }
   int height() const { return height_; }
   const FrameRect& destination() const { return dest_; }
-  const uint32_t* pixels() const { return pixels_.data(); }  // 0x00RRGGBB, `width` a row
+  const uint32_t* pixels() const { return base_; }  // 0x00RRGGBB, `pitch` a row
+  uint32_t* pixels() { return base_; }
+  int pitch() const { return pitch_; }
   const FrameCounters& counters() const { return counters_; }
 
  private:
@@ -46,14 +50,16 @@ class Frame {
   };
   void Place();
   void Taps(int sourceSize, int destSize, std::vector<Tap>* taps);
-  // The source line in `line_` scaled across the destination's width.
-  void ScaledLine(uint32_t* out);
+  // A source line scaled across the destination's width.
+  void ScaledLine(const uint32_t* in, uint32_t* out) const;
 
   int width_ = 0, height_ = 0;
   FrameScale scale_ = FrameScale::Sharp;
   bool full_ = true;
   FrameRect dest_;
   std::vector<uint32_t> pixels_;
+  uint32_t* base_ = nullptr;
+  int pitch_ = 0;
   // What the frame shows: the mode, palette, cursor, blink phases and a copy of the memory.
   int sourceW_ = 0, sourceH_ = 0;
   bool text_ = true;
@@ -63,9 +69,10 @@ class Frame {
   bool blinkOn_ = false, cursorOn_ = false;
   std::vector<uint8_t> shadow_;
   std::vector<Tap> rowTaps_, columnTaps_;
+  int repeat_ = 0;              // each source pixel this many frame pixels wide, unblended; or 0
   std::vector<uint8_t> dirty_;  // per source scanline
-  std::vector<uint32_t> line_, scaledA_, scaledB_, blend_;
-  int scaledAt_[2] = {-1, -1};
+  std::vector<uint32_t> lineA_, lineB_, mixed_, scaledA_, scaledB_;
+  int lineAt_[2] = {-1, -1}, scaledAt_[2] = {-1, -1};
   FrameCounters counters_;
 };
 

@@ -52,6 +52,7 @@ struct SdlVideo {
   FrameRect pending;  // drawn into the frame and not yet shown
   bool havePending = false;
   bool invalid = false;  // all to be drawn and shown again at the next look
+  bool direct = false;   // the frame is drawn straight into the window's surface
   // A short notice over the window (never in the screen or a screenshot), until a moment.
   std::string notice;
   uint64_t noticeUntil = 0;
@@ -84,8 +85,9 @@ struct SdlVideo {
  private:
   void Output(int* w, int* h);
   void Show();
-  // The notice over the rows [y0, y0 + rows) of `out`, a copy of the frame's rows there.
-  void DrawNotice(uint32_t* out, int y0, int rows);
+  // The notice over the rows [y0, y0 + rows) of `out` (`pitch` pixels a row), the frame's rows
+  // there or a copy of them.
+  void DrawNotice(uint32_t* out, int pitch, int y0, int rows);
 };
 
 // Ctrl+F5: the screen as a PNG in the user's pictures folder, numbered so none is overwritten;

@@ -185,14 +185,28 @@ void SdlVideo::Output(int* w, int* h) {
 
 void SdlVideo::Prepare(uint64_t now) {
   invalid = false;
-  int w, h;
-  Output(&w, &h);
-  frame.Layout(w, h,
-               scale == Scaling::Integer ? FrameScale::Whole
-               : scale == Scaling::Fill  ? FrameScale::Smooth
-                                         : FrameScale::Sharp);
+  FrameScale fit = scale == Scaling::Integer ? FrameScale::Whole
+                   : scale == Scaling::Fill  ? FrameScale::Smooth
+                                             : FrameScale::Sharp;
+  // The window's surface in the frame's own pixel format is drawn into directly: nothing to
+  // convert or copy before it goes to the X server.
+  SDL_Surface* surface = presenter == Presenter::Surface ? SDL_GetWindowSurface(window) : nullptr;
+  direct = surface && surface->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(surface) &&
+           surface->pitch % 4 == 0;
+  if (direct) {
+    frame.Layout(surface->w, surface->h, fit, static_cast<uint32_t*>(surface->pixels),
+                 surface->pitch / 4);
+  } else {
+    int w, h;
+    Output(&w, &h);
+    frame.Layout(w, h, fit);
+  }
   FrameRect changed;
   if (!frame.Update(now, &changed)) return;
+  if (direct && noticeUntil) {
+    DrawNotice(frame.pixels() + static_cast<size_t>(changed.y) * frame.pitch(), frame.pitch(),
+               changed.y, changed.h);
+  }
   if (!havePending) {
     pending = changed;
   } else {
@@ -219,7 +233,8 @@ void SdlVideo::Show() {
   if (presenter == Presenter::Surface) {
     surface = SDL_GetWindowSurface(window);
     if (!surface) return;
-    if (surface->w != frame.width() || surface->h != frame.height()) {
+    if (surface->w != frame.width() || surface->h != frame.height() ||
+        (direct && surface->pixels != frame.pixels())) {
       Invalidate();  // the window changed size under us: all again at the next look
       return;
     }
@@ -232,24 +247,28 @@ void SdlVideo::Show() {
     textureHeight = frame.height();
     r = FrameRect{0, 0, frame.width(), frame.height()};
   }
-  const uint32_t* src = frame.pixels() + static_cast<size_t>(r.y) * frame.width();
+  SDL_Rect rect{r.x, r.y, r.w, r.h};
+  if (direct) {
+    SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+    return;
+  }
+  const uint32_t* src = frame.pixels() + static_cast<size_t>(r.y) * frame.pitch();
   if (noticeUntil) {
-    staging.assign(src, src + static_cast<size_t>(r.h) * frame.width());
-    DrawNotice(staging.data(), r.y, r.h);
+    staging.assign(src, src + static_cast<size_t>(r.h) * frame.pitch());
+    DrawNotice(staging.data(), frame.pitch(), r.y, r.h);
     src = staging.data();
   }
-  SDL_Rect rect{r.x, r.y, r.w, r.h};
   if (surface) {
     SDL_LockSurface(surface);
     uint8_t* dst =
         static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.y) * surface->pitch;
-    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, src, frame.width() * 4,
+    SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, src, frame.pitch() * 4,
                       surface->format->format, dst, surface->pitch);
     SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurfaceRects(window, &rect, 1);
     return;
   }
-  SDL_UpdateTexture(texture, &rect, src, frame.width() * 4);
+  SDL_UpdateTexture(texture, &rect, src, frame.pitch() * 4);
   SDL_RenderCopy(renderer, texture, nullptr, nullptr);
   SDL_RenderPresent(renderer);
 }
@@ -284,7 +303,7 @@ void SdlVideo::Notice(const std::string& text, uint64_t now) {
 }
 
 // The notice in the text font, light on a dark box in the window's top left corner.
-void SdlVideo::DrawNotice(uint32_t* out, int y0, int rows) {
+void SdlVideo::DrawNotice(uint32_t* out, int pitch, int y0, int rows) {
   if (!noticeUntil || notice.empty()) return;
   int w = frame.width();
   int zoom = w >= 1200 ? 2 : 1;
@@ -292,7 +311,7 @@ void SdlVideo::DrawNotice(uint32_t* out, int y0, int rows) {
   int left = 8 * zoom, top = 8 * zoom;
   for (int y = std::max(y0, top); y < std::min(y0 + rows, top + th * zoom); ++y) {
     int r = (y - top) / zoom - 4;
-    uint32_t* line = out + static_cast<size_t>(y - y0) * w;
+    uint32_t* line = out + static_cast<size_t>(y - y0) * pitch;
     for (int x = left; x < std::min(w, left + tw * zoom); ++x) {
       int c = (x - left) / zoom - 8;
       bool ink = false;

@@ -92,3 +92,40 @@ TEST(WindowFrame, PartialUpdatesEqualAFreshFrame) {
     EXPECT_TRUE(Same(frame, Fresh(c.w, c.h, c.scale, t))) << c.w;
   }
 }
+
+// Drawn into a buffer of another's (the window's surface, its rows wider than the frame), the
+// frame has the same pixels as in its own and leaves the rest of each row alone.
+TEST(WindowFrame, DrawsTheSamePixelsIntoAWiderTarget) {
+  TestMachine machine;
+  const uint64_t t = 100000;
+  const int w = 1280, h = 960, pitch = 1300;
+  for (uint8_t mode : {uint8_t{0x03}, uint8_t{0x13}}) {
+    Int10h_SetMode(mode);
+    std::vector<uint32_t> target(static_cast<size_t>(pitch) * h, 0xABCDEFu);
+    Frame own, into;
+    own.Layout(w, h, FrameScale::Sharp);
+    into.Layout(w, h, FrameScale::Sharp, target.data(), pitch);
+    FrameRect r;
+    for (int step = 0; step < 2; ++step) {
+      // The whole screen, then a band of it.
+      for (int i = step * 900; i < (step ? 1300 : 4000); ++i) {
+        if (mode == 0x03) {
+          TextBuffer[i] = static_cast<uint8_t>(i * 7 + step);
+        } else {
+          for (int k = 0; k < 16; ++k) VideoMemory[i * 16 + k] = static_cast<uint8_t>(i + k + step);
+        }
+      }
+      own.Update(t, &r);
+      into.Update(t, &r);
+      int differing = 0, touched = 0;
+      for (int y = 0; y < h; ++y) {
+        differing +=
+            std::memcmp(own.pixels() + y * w, &target[static_cast<size_t>(y) * pitch], w * 4) != 0;
+        for (int x = w; x < pitch; ++x)
+          touched += target[static_cast<size_t>(y) * pitch + x] != 0xABCDEFu;
+      }
+      EXPECT_EQ(differing, 0) << int{mode} << " step " << step;
+      EXPECT_EQ(touched, 0) << int{mode} << " step " << step;
+    }
+  }
+}
