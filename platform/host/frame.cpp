@@ -2,12 +2,47 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/host/render.h"
 #include "platform/video.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// A finished row into the frame. The frame is written and not read again here (the X server
+// reads the window's surface), so on SSE2 the stores go straight to memory without first
+// reading the lines they fill.
+void StoreRow(uint32_t* out, const uint32_t* in, int n) {
+#if defined(__SSE2__)
+  for (; n > 0 && (reinterpret_cast<uintptr_t>(out) & 15) != 0; --n) *out++ = *in++;
+  for (; n >= 4; n -= 4, in += 4, out += 4) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+  }
+  for (; n > 0; --n) *out++ = *in++;
+#else
+  std::memcpy(out, in, static_cast<size_t>(n) * 4);
+#endif
+}
+
+// Makes the rows stored above visible to whoever reads the frame next.
+void RowsStored() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
+
+template <int kRepeat>
+void Widen(const uint32_t* in, int n, uint32_t* out) {
+  for (int x = 0; x < n; ++x) {
+    for (int k = 0; k < kRepeat; ++k) out[x * kRepeat + k] = in[x];
+  }
+}
 
 bool BlinkPhase(uint64_t micros, uint64_t frames) {
   return (micros * 70 / 1000000) % frames < frames / 2;
@@ -112,6 +147,12 @@ void Frame::Taps(int sourceSize, int destSize, std::vector<Tap>* taps) {
 void Frame::ScaledLine(const uint32_t* in, uint32_t* out) const {
   if (repeat_ == 1) {
     std::memcpy(out, in, static_cast<size_t>(dest_.w) * 4);
+  } else if (repeat_ == 2) {
+    Widen<2>(in, sourceW_, out);
+  } else if (repeat_ == 3) {
+    Widen<3>(in, sourceW_, out);
+  } else if (repeat_ == 4) {
+    Widen<4>(in, sourceW_, out);
   } else if (repeat_) {
     for (int x = 0; x < sourceW_; ++x, out += repeat_) std::fill(out, out + repeat_, in[x]);
   } else {
@@ -122,7 +163,7 @@ void Frame::ScaledLine(const uint32_t* in, uint32_t* out) const {
   }
 }
 
-bool Frame::Update(uint64_t micros, FrameRect* changed) {
+bool Frame::Capture(uint64_t micros) {
   ++counters_.looks;
   bool text = Display.kind == DisplayKind::Text;
   int sw = text ? 640 : Display.width, sh = text ? 400 : Display.height;
@@ -133,7 +174,65 @@ bool Frame::Update(uint64_t micros, FrameRect* changed) {
     mode_ = Display.mode;
     full_ = true;
   }
-  if (std::memcmp(dac_, Dac, sizeof dac_) != 0) full_ = true;
+  if (std::memcmp(dac_, Dac, sizeof dac_) != 0) {
+    std::memcpy(dac_, Dac, sizeof dac_);
+    full_ = true;
+  }
+  display_ = Display;
+  micros_ = micros;
+  dirty_.resize(static_cast<size_t>(sourceH_), 0);
+
+  // What changed in memory, a text row or a scanline at a time.
+  size_t bytes = text ? sizeof TextBuffer : static_cast<size_t>(sw) * sh;
+  const uint8_t* memory = text ? TextBuffer : VideoMemory;
+  if (full_ || shadow_.size() != bytes) {
+    shadow_.assign(memory, memory + bytes);
+    full_ = true;
+  } else {
+    int unit = text ? kTextColumns * 2 : sw;
+    int linesPerUnit = text ? 16 : 1;
+    for (int u = 0; u * unit < static_cast<int>(bytes); ++u) {
+      size_t at = static_cast<size_t>(u) * unit;
+      if (std::memcmp(&shadow_[at], memory + at, static_cast<size_t>(unit)) == 0) continue;
+      std::memcpy(&shadow_[at], memory + at, static_cast<size_t>(unit));
+      std::fill_n(dirty_.begin() + u * linesPerUnit, linesPerUnit, 1);
+      anyDirty_ = true;
+    }
+  }
+  if (text) {
+    // The cursor's old and new rows, and the rows with blinking characters when they blink.
+    uint8_t cursor[6] = {Display.cursorRow,   Display.cursorColumn, Display.cursorVisible,
+                         Display.cursorStart, Display.cursorEnd,    0};
+    bool cursorOn = Display.cursorVisible && BlinkPhase(micros, 16);
+    bool blinkOn = BlinkPhase(micros, 32);
+    auto markRow = [&](int row) {
+      if (row < 0 || row >= kTextRows) return;
+      std::fill_n(dirty_.begin() + row * 16, 16, 1);
+      anyDirty_ = true;
+    };
+    if (std::memcmp(cursor, cursor_, sizeof cursor) != 0 || cursorOn != cursorOn_) {
+      markRow(cursor_[0]);
+      markRow(Display.cursorRow);
+      std::memcpy(cursor_, cursor, sizeof cursor);
+      cursorOn_ = cursorOn;
+    }
+    if (blinkOn != blinkOn_) {
+      blinkOn_ = blinkOn;
+      for (int row = 0; row < kTextRows; ++row) {
+        for (int c = 0; c < kTextColumns; ++c) {
+          if (shadow_[static_cast<size_t>(row * kTextColumns + c) * 2 + 1] & 0x80) {
+            markRow(row);
+            break;
+          }
+        }
+      }
+    }
+  }
+  return full_ || anyDirty_;
+}
+
+bool Frame::Draw(FrameRect* changed) {
+  if (!full_ && !anyDirty_) return false;
   if (full_) {
     Place();
     // Black around the picture; the picture itself is all drawn below.
@@ -146,72 +245,29 @@ bool Frame::Update(uint64_t micros, FrameRect* changed) {
       std::fill_n(row, dest_.x, 0u);
       std::fill(row + dest_.x + dest_.w, row + width_, 0u);
     }
-    std::memcpy(dac_, Dac, sizeof dac_);
-  }
-  dirty_.assign(static_cast<size_t>(sourceH_), full_ ? 1 : 0);
-
-  // What changed in memory, a text row or a scanline at a time.
-  size_t bytes = text ? sizeof TextBuffer : static_cast<size_t>(sw) * sh;
-  const uint8_t* memory = text ? TextBuffer : VideoMemory;
-  if (shadow_.size() != bytes) {
-    shadow_.assign(memory, memory + bytes);
-  } else if (!full_) {
-    int unit = text ? kTextColumns * 2 : sw;
-    int linesPerUnit = text ? 16 : 1;
-    for (int u = 0; u * unit < static_cast<int>(bytes); ++u) {
-      size_t at = static_cast<size_t>(u) * unit;
-      if (std::memcmp(&shadow_[at], memory + at, static_cast<size_t>(unit)) == 0) continue;
-      std::memcpy(&shadow_[at], memory + at, static_cast<size_t>(unit));
-      for (int k = 0; k < linesPerUnit; ++k) dirty_[static_cast<size_t>(u * linesPerUnit + k)] = 1;
-    }
-  } else {
-    std::memcpy(shadow_.data(), memory, bytes);
-  }
-  if (text) {
-    // The cursor's old and new rows, and the rows with blinking characters when they blink.
-    uint8_t cursor[6] = {Display.cursorRow,   Display.cursorColumn, Display.cursorVisible,
-                         Display.cursorStart, Display.cursorEnd,    0};
-    bool cursorOn = Display.cursorVisible && BlinkPhase(micros, 16);
-    bool blinkOn = BlinkPhase(micros, 32);
-    auto markRow = [&](int row) {
-      if (row < 0 || row >= kTextRows) return;
-      for (int k = 0; k < 16; ++k) dirty_[static_cast<size_t>(row * 16 + k)] = 1;
-    };
-    if (std::memcmp(cursor, cursor_, sizeof cursor) != 0 || cursorOn != cursorOn_) {
-      markRow(cursor_[0]);
-      markRow(Display.cursorRow);
-      std::memcpy(cursor_, cursor, sizeof cursor);
-      cursorOn_ = cursorOn;
-    }
-    if (blinkOn != blinkOn_) {
-      blinkOn_ = blinkOn;
-      for (int row = 0; row < kTextRows; ++row) {
-        for (int c = 0; c < kTextColumns; ++c) {
-          if (TextBuffer[(row * kTextColumns + c) * 2 + 1] & 0x80) {
-            markRow(row);
-            break;
-          }
-        }
-      }
-    }
+    std::fill(dirty_.begin(), dirty_.end(), 1);
   }
 
   // The frame rows whose source stretch touches a changed scanline.
   int first = -1, last = -1;
+  rowDirty_.assign(static_cast<size_t>(dest_.h), 0);
   for (int y = 0; y < dest_.h; ++y) {
     const Tap& t = rowTaps_[static_cast<size_t>(y)];
     bool d = dirty_[static_cast<size_t>(t.first)] ||
              (t.weight < 256 && dirty_[static_cast<size_t>(t.first + 1)]);
     if (!d) continue;
+    rowDirty_[static_cast<size_t>(y)] = 1;
     if (first < 0) first = y;
     last = y;
   }
   bool wasFull = full_;
   full_ = false;
+  anyDirty_ = false;
+  std::fill(dirty_.begin(), dirty_.end(), 0);
   if (first < 0 && !wasFull) return false;
 
   ScanlineRenderer renderer;
-  renderer.Begin(micros);
+  renderer.Begin(micros_, display_, dac_, shadow_.data());
   for (auto* v : {&lineA_, &lineB_, &mixed_}) v->resize(static_cast<size_t>(sourceW_));
   scaledA_.resize(static_cast<size_t>(dest_.w));
   scaledB_.resize(static_cast<size_t>(dest_.w));
@@ -238,22 +294,22 @@ bool Frame::Update(uint64_t micros, FrameRect* changed) {
     return scaledA_.data();
   };
   int firstSource = -1, lastSource = -1;
-  const uint32_t* plain = nullptr;  // the last frame row drawn from one source line alone
-  int plainSource = -1;
+  plain_.resize(static_cast<size_t>(dest_.w));
+  work_.resize(static_cast<size_t>(dest_.w));
+  int plainSource = -1;  // the source line that `plain_` holds scaled
   for (int y = first; first >= 0 && y <= last; ++y) {
+    if (!rowDirty_[static_cast<size_t>(y)]) continue;
     const Tap& t = rowTaps_[static_cast<size_t>(y)];
     uint32_t* out = base_ + static_cast<size_t>(dest_.y + y) * pitch_ + dest_.x;
     if (firstSource < 0) firstSource = t.first;
     lastSource = t.weight == 256 ? t.first : t.first + 1;
     if (t.weight == 256) {
-      // A row repeated from the one above it is copied.
-      if (plain && plainSource == t.first) {
-        std::memcpy(out, plain, static_cast<size_t>(dest_.w) * 4);
-      } else {
-        ScaledLine(source(t.first), out);
+      // A row repeated from the one above it is stored again as it is.
+      if (plainSource != t.first) {
+        ScaledLine(source(t.first), plain_.data());
+        plainSource = t.first;
       }
-      plain = out;
-      plainSource = t.first;
+      StoreRow(out, plain_.data(), dest_.w);
     } else if (repeat_) {
       // Unblended columns: the two lines are blended at the card's width, then widened.
       const uint32_t* a = source(t.first);
@@ -261,14 +317,19 @@ bool Frame::Update(uint64_t micros, FrameRect* changed) {
       for (int x = 0; x < sourceW_; ++x) {
         mixed_[static_cast<size_t>(x)] = Mix(a[x], b[x], static_cast<uint32_t>(t.weight));
       }
-      ScaledLine(mixed_.data(), out);
+      ScaledLine(mixed_.data(), work_.data());
+      StoreRow(out, work_.data(), dest_.w);
     } else {
       const uint32_t* a = scaled(t.first);
       const uint32_t* b = scaled(t.first + 1);
-      for (int x = 0; x < dest_.w; ++x) out[x] = Mix(a[x], b[x], static_cast<uint32_t>(t.weight));
+      for (int x = 0; x < dest_.w; ++x) {
+        work_[static_cast<size_t>(x)] = Mix(a[x], b[x], static_cast<uint32_t>(t.weight));
+      }
+      StoreRow(out, work_.data(), dest_.w);
     }
     ++counters_.windowRows;
   }
+  RowsStored();
   ++counters_.updates;
   counters_.lastSourceFirst = firstSource;
   counters_.lastSourceLast = lastSource;
@@ -278,6 +339,11 @@ bool Frame::Update(uint64_t micros, FrameRect* changed) {
     *changed = FrameRect{0, dest_.y + first, width_, last - first + 1};
   }
   return true;
+}
+
+bool Frame::Update(uint64_t micros, FrameRect* changed) {
+  Capture(micros);
+  return Draw(changed);
 }
 
 uint64_t NextVisibleBlink(uint64_t micros) {

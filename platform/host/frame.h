@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/video.h"
+
 struct FrameRect {
   int x = 0, y = 0, w = 0, h = 0;
 };
 
 // What the frame did, for tests and benchmarks.
 struct FrameCounters {
-  uint64_t looks = 0;        // calls of Update
-  uint64_t updates = 0;      // looks that changed pixels
+  uint64_t looks = 0;        // captures of the card's picture
+  uint64_t updates = 0;      // drawings that changed pixels
   uint64_t sourceRows = 0;   // scanlines of the card's picture drawn again
   uint64_t windowRows = 0;   // rows of the frame drawn again
   int lastSourceFirst = -1;  // the band of scanlines the last update drew, first and last
@@ -31,8 +33,13 @@ class Frame {
   void Layout(int width, int height, FrameScale scale, uint32_t* target = nullptr, int pitch = 0);
   // Forgets what was shown: the next update draws everything.
   void Invalidate() { full_ = true; }
-  // Brings the pixels up to date with the card at `micros`; returns false when nothing changed,
-  // or the band of frame rows that changed.
+  // Takes what the card shows at `micros` (a copy of what changed since the last look); returns
+  // whether there is anything to draw.
+  bool Capture(uint64_t micros);
+  // Draws what changed in the captures since the last drawing; returns false when nothing
+  // changed, or the band of frame rows that changed.
+  bool Draw(FrameRect* changed);
+  // Both at once.
   bool Update(uint64_t micros, FrameRect* changed);
 
   int width() const { return width_; }
@@ -67,11 +74,15 @@ class Frame {
   uint8_t dac_[768] = {};
   uint8_t cursor_[6] = {};
   bool blinkOn_ = false, cursorOn_ = false;
+  DisplayState display_;
+  uint64_t micros_ = 0;
   std::vector<uint8_t> shadow_;
   std::vector<Tap> rowTaps_, columnTaps_;
   int repeat_ = 0;              // each source pixel this many frame pixels wide, unblended; or 0
-  std::vector<uint8_t> dirty_;  // per source scanline
-  std::vector<uint32_t> lineA_, lineB_, mixed_, scaledA_, scaledB_;
+  std::vector<uint8_t> dirty_;  // per source scanline, since the last drawing
+  bool anyDirty_ = false;
+  std::vector<uint8_t> rowDirty_;  // per frame row, in the drawing
+  std::vector<uint32_t> lineA_, lineB_, mixed_, scaledA_, scaledB_, plain_, work_;
   int lineAt_[2] = {-1, -1}, scaledAt_[2] = {-1, -1};
   FrameCounters counters_;
 };

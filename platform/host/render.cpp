@@ -14,8 +14,8 @@ namespace {
 
 constexpr uint8_t kTextDacIndex[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
-uint32_t DacColour(int index) {
-  const uint8_t* e = &Dac[index * 3];
+uint32_t DacColour(const uint8_t* dac, int index) {
+  const uint8_t* e = &dac[index * 3];
   return (uint32_t{DacLevel(e[0])} << 16) | (uint32_t{DacLevel(e[1])} << 8) | DacLevel(e[2]);
 }
 
@@ -27,21 +27,28 @@ bool BlinkOn(uint64_t micros, uint64_t frames) {
 }  // namespace
 
 void ScanlineRenderer::Begin(uint64_t micros) {
-  for (int i = 0; i < 256; ++i) colours_[i] = DacColour(i);
+  Begin(micros, Display, Dac, Display.kind == DisplayKind::Text ? TextBuffer : VideoMemory);
+}
+
+void ScanlineRenderer::Begin(uint64_t micros, const DisplayState& display, const uint8_t* dac,
+                             const uint8_t* memory) {
+  display_ = display;
+  memory_ = memory;
+  for (int i = 0; i < 256; ++i) colours_[i] = DacColour(dac, i);
   blinkOn_ = BlinkOn(micros, 32);
-  cursorOn_ = Display.cursorVisible && BlinkOn(micros, 16);
+  cursorOn_ = display_.cursorVisible && BlinkOn(micros, 16);
 }
 
 void ScanlineRenderer::Line(int y, uint32_t* out) const {
-  if (Display.kind != DisplayKind::Text) {
-    const uint8_t* in = &VideoMemory[static_cast<size_t>(y) * Display.width];
-    for (int x = 0; x < Display.width; ++x) out[x] = colours_[in[x]];
+  if (display_.kind != DisplayKind::Text) {
+    const uint8_t* in = &memory_[static_cast<size_t>(y) * display_.width];
+    for (int x = 0; x < display_.width; ++x) out[x] = colours_[in[x]];
     return;
   }
   int row = y / 16, r = y % 16;
-  bool cursorRow =
-      cursorOn_ && row == Display.cursorRow && r >= Display.cursorStart && r <= Display.cursorEnd;
-  const uint8_t* cells = &TextBuffer[row * kTextColumns * 2];
+  bool cursorRow = cursorOn_ && row == display_.cursorRow && r >= display_.cursorStart &&
+                   r <= display_.cursorEnd;
+  const uint8_t* cells = &memory_[row * kTextColumns * 2];
   for (int col = 0; col < kTextColumns; ++col) {
     uint8_t ch = cells[col * 2];
     uint8_t attr = cells[col * 2 + 1];
@@ -49,7 +56,7 @@ void ScanlineRenderer::Line(int y, uint32_t* out) const {
     uint32_t bg = colours_[kTextDacIndex[(attr >> 4) & 7]];
     bool hide = (attr & 0x80) && !blinkOn_;
     uint8_t bits = hide ? 0 : TextFont8x16[ch * 16 + r];
-    if (cursorRow && col == Display.cursorColumn) bits = 0xFF;
+    if (cursorRow && col == display_.cursorColumn) bits = 0xFF;
     uint32_t* o = out + col * 8;
     for (int k = 0; k < 8; ++k) o[k] = (bits & (0x80 >> k)) ? fg : bg;
   }

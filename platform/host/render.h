@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dac.h"
+#include "platform/video.h"
 
 struct ScreenImage {
   int width = 0, height = 0;
@@ -19,9 +20,14 @@ class ScanlineRenderer {
  public:
   // Takes the palette and the blink phases at `micros`.
   void Begin(uint64_t micros);
+  // The same from a copy of what the card showed: its state, DAC and picture or text cells.
+  void Begin(uint64_t micros, const DisplayState& display, const uint8_t* dac,
+             const uint8_t* memory);
   void Line(int y, uint32_t* out) const;
 
  private:
+  DisplayState display_;
+  const uint8_t* memory_ = nullptr;
   uint32_t colours_[256];
   bool blinkOn_ = false, cursorOn_ = false;
 };

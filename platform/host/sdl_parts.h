@@ -49,10 +49,9 @@ struct SdlVideo {
   uint64_t nextShow = 0;         // a refresh after the last frame shown
   Scaling scale = Scaling::Sharp;
   Frame frame;
-  FrameRect pending;  // drawn into the frame and not yet shown
-  bool havePending = false;
-  bool invalid = false;  // all to be drawn and shown again at the next look
-  bool direct = false;   // the frame is drawn straight into the window's surface
+  bool havePending = false;  // captured into the frame and not yet drawn and shown
+  bool invalid = false;      // all to be drawn and shown again at the next look
+  bool direct = false;       // the frame is drawn straight into the window's surface
   // A short notice over the window (never in the screen or a screenshot), until a moment.
   std::string notice;
   uint64_t noticeUntil = 0;
@@ -63,7 +62,8 @@ struct SdlVideo {
   // Brings the frame up to date with the card; shows it when it changed and a refresh has
   // passed since the last frame shown.
   void Present(uint64_t now);
-  // At the start of a wait: draws what changed, so that the wait need only show it.
+  // At the start of a wait: takes what the card shows, so that the wait need only draw and
+  // show it, whole, at the next refresh.
   void Prepare(uint64_t now);
   // Everything is drawn again (the window was exposed, resized or switched).
   void Invalidate() {

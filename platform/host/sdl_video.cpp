@@ -201,20 +201,7 @@ void SdlVideo::Prepare(uint64_t now) {
     Output(&w, &h);
     frame.Layout(w, h, fit);
   }
-  FrameRect changed;
-  if (!frame.Update(now, &changed)) return;
-  if (direct && noticeUntil) {
-    DrawNotice(frame.pixels() + static_cast<size_t>(changed.y) * frame.pitch(), frame.pitch(),
-               changed.y, changed.h);
-  }
-  if (!havePending) {
-    pending = changed;
-  } else {
-    int y0 = std::min(pending.y, changed.y);
-    int y1 = std::max(pending.y + pending.h, changed.y + changed.h);
-    pending = FrameRect{0, y0, frame.width(), y1 - y0};
-  }
-  havePending = true;
+  if (frame.Capture(now)) havePending = true;
 }
 
 void SdlVideo::Present(uint64_t now) {
@@ -227,9 +214,8 @@ void SdlVideo::Present(uint64_t now) {
 }
 
 void SdlVideo::Show() {
-  FrameRect r = pending;
-  if (r.h <= 0) return;
   SDL_Surface* surface = nullptr;
+  bool all = false;
   if (presenter == Presenter::Surface) {
     surface = SDL_GetWindowSurface(window);
     if (!surface) return;
@@ -245,10 +231,18 @@ void SdlVideo::Show() {
     if (!texture) return;
     textureWidth = frame.width();
     textureHeight = frame.height();
-    r = FrameRect{0, 0, frame.width(), frame.height()};
+    all = true;
   }
+  // What the captures since the last refresh changed is drawn now, once.
+  FrameRect r;
+  if (!frame.Draw(&r) && !all) return;
+  if (all) r = FrameRect{0, 0, frame.width(), frame.height()};
   SDL_Rect rect{r.x, r.y, r.w, r.h};
   if (direct) {
+    if (noticeUntil) {
+      DrawNotice(frame.pixels() + static_cast<size_t>(r.y) * frame.pitch(), frame.pitch(), r.y,
+                 r.h);
+    }
     SDL_UpdateWindowSurfaceRects(window, &rect, 1);
     return;
   }

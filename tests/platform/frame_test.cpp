@@ -129,3 +129,30 @@ TEST(WindowFrame, DrawsTheSamePixelsIntoAWiderTarget) {
     }
   }
 }
+
+// The window takes the picture when the program waits and draws it at the display's next
+// refresh: what the program draws in between stays out of it, and two pictures taken before a
+// refresh are drawn once.
+TEST(WindowFrame, DrawsThePictureTakenNotTheMemoryAfterIt) {
+  TestMachine machine;
+  const uint64_t t = 100000;
+  Int10h_SetMode(0x13);
+  Frame frame;
+  frame.Layout(1280, 960, FrameScale::Sharp);
+  FrameRect r;
+  ASSERT_TRUE(frame.Update(t, &r));
+  std::memset(&VideoMemory[10 * 320], 4, 320);
+  ASSERT_TRUE(frame.Capture(t));
+  std::memset(&VideoMemory[150 * 320], 9, 320);
+  ASSERT_TRUE(frame.Capture(t));
+  std::vector<uint32_t> taken = Fresh(1280, 960, FrameScale::Sharp, t);
+  // Half a frame drawn after the second picture was taken.
+  std::memset(&VideoMemory[60 * 320], 12, 320 * 40);
+  uint64_t rows = frame.counters().sourceRows;
+  ASSERT_TRUE(frame.Draw(&r));
+  EXPECT_TRUE(Same(frame, taken));
+  EXPECT_LE(frame.counters().sourceRows - rows, 6u);  // lines 10 and 150 with their neighbours
+  EXPECT_LE(r.y, 10 * 960 / 200);
+  EXPECT_GE(r.y + r.h, 151 * 960 / 200);
+  EXPECT_FALSE(frame.Draw(&r));
+}
