@@ -14,6 +14,13 @@
 
 namespace {
 
+// a * w + b * (256 - w), channel by channel.
+uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
+  uint32_t rb = ((a & 0xFF00FF) * w + (b & 0xFF00FF) * (256 - w)) >> 8;
+  uint32_t g = ((a & 0x00FF00) * w + (b & 0x00FF00) * (256 - w)) >> 8;
+  return (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
 // A finished row into the frame. The frame is written and not read again here (the X server
 // reads the window's surface), so on SSE2 the stores go straight to memory without first
 // reading the lines they fill.
@@ -37,6 +44,30 @@ void RowsStored() {
 #endif
 }
 
+// Mix over a row: a[x] * w + b[x] * (256 - w), 0 < w < 256. The channels' sums stay below
+// 65536, so on SSE2 eight of them go through 16-bit lanes at once with the same result.
+void MixRow(const uint32_t* a, const uint32_t* b, uint32_t w, int n, uint32_t* out) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(w));
+  const __m128i wb = _mm_set1_epi16(static_cast<int16_t>(256 - w));
+  for (; x + 4 <= n; x += 4) {
+    __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+    __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
+                               _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb));
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
+                               _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb));
+    __m128i mixed = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+    // The top byte stays clear, as Mix leaves it.
+    mixed = _mm_and_si128(mixed, _mm_set1_epi32(0x00FFFFFF));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), mixed);
+  }
+#endif
+  for (; x < n; ++x) out[x] = Mix(a[x], b[x], w);
+}
+
 template <int kRepeat>
 void Widen(const uint32_t* in, int n, uint32_t* out) {
   for (int x = 0; x < n; ++x) {
@@ -46,13 +77,6 @@ void Widen(const uint32_t* in, int n, uint32_t* out) {
 
 bool BlinkPhase(uint64_t micros, uint64_t frames) {
   return (micros * 70 / 1000000) % frames < frames / 2;
-}
-
-// a * w + b * (256 - w), channel by channel.
-uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
-  uint32_t rb = ((a & 0xFF00FF) * w + (b & 0xFF00FF) * (256 - w)) >> 8;
-  uint32_t g = ((a & 0x00FF00) * w + (b & 0x00FF00) * (256 - w)) >> 8;
-  return (rb & 0xFF00FF) | (g & 0x00FF00);
 }
 
 bool TextBlinks() {
@@ -314,17 +338,13 @@ bool Frame::Draw(FrameRect* changed) {
       // Unblended columns: the two lines are blended at the card's width, then widened.
       const uint32_t* a = source(t.first);
       const uint32_t* b = source(t.first + 1);
-      for (int x = 0; x < sourceW_; ++x) {
-        mixed_[static_cast<size_t>(x)] = Mix(a[x], b[x], static_cast<uint32_t>(t.weight));
-      }
+      MixRow(a, b, static_cast<uint32_t>(t.weight), sourceW_, mixed_.data());
       ScaledLine(mixed_.data(), work_.data());
       StoreRow(out, work_.data(), dest_.w);
     } else {
       const uint32_t* a = scaled(t.first);
       const uint32_t* b = scaled(t.first + 1);
-      for (int x = 0; x < dest_.w; ++x) {
-        work_[static_cast<size_t>(x)] = Mix(a[x], b[x], static_cast<uint32_t>(t.weight));
-      }
+      MixRow(a, b, static_cast<uint32_t>(t.weight), dest_.w, work_.data());
       StoreRow(out, work_.data(), dest_.w);
     }
     ++counters_.windowRows;
