@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/host/child.h"
 #include "platform/host/sdl_parts.h"
 #include "platform/video.h"
@@ -193,8 +195,37 @@ void SdlHost::Ended(int code) {
   }
 }
 
+namespace {
+
+bool OnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  for (std::string rest = path ? path : ""; !rest.empty();) {
+    size_t colon = rest.find(':');
+    std::string dir = rest.substr(0, colon);
+    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// SDL asks the desktop's session bus (for the screensaver and input methods). Where there is
+// none, neither named nor at its usual place, the bus library would try to start one with
+// dbus-launch; without that program the try can only fail, and it costs the window's start a
+// few milliseconds. The bus is then named as one that is not there, which fails at once.
+void NoSessionBusToStart() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+    if (access((std::string(runtime) + "/bus").c_str(), F_OK) == 0) return;
+  }
+  if (OnPath("dbus-launch")) return;
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kolibrimag-no-session-bus", 1);
+}
+
+}  // namespace
+
 std::unique_ptr<Host> MakeSdlHost(const SdlOptions& options, std::string* error) {
   if (!LoadSdl(error)) return nullptr;
+  NoSessionBusToStart();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     *error = SDL_GetError();
