@@ -7,9 +7,17 @@
 //                                       milliseconds from each motion to the first changed pixel
 //                                       at the point moved to: all of them, sorted
 //   xprobe window                       a plain black window, the quickest picture there is
+//   xprobe fill W H SECONDS             a plain W x H window whose every pixel is written and
+//                                       shown through shared memory at each 60 Hz refresh;
+//                                       prints the percent of a core that took: the least a
+//                                       window host can spend on a picture that changes whole
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <sys/ipc.h>
+#include <sys/resource.h>
+#include <sys/shm.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,12 +184,67 @@ int PlainWindow() {
   for (;;) pause();
 }
 
+double CpuSeconds() {
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+int Fill(int argc, char** argv) {
+  if (argc < 5) return 2;
+  int w = std::atoi(argv[2]), h = std::atoi(argv[3]);
+  double seconds = std::atof(argv[4]);
+  Display* d = XOpenDisplay(nullptr);
+  if (!d || !XShmQueryExtension(d)) return 1;
+  int screen = DefaultScreen(d);
+  Window win = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(w),
+                                   static_cast<unsigned>(h), 0, 0, BlackPixel(d, screen));
+  XMapWindow(d, win);
+  GC gc = XCreateGC(d, win, 0, nullptr);
+  XShmSegmentInfo shm{};
+  XImage* image = XShmCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen), ZPixmap,
+                                  nullptr, &shm, static_cast<unsigned>(w),
+                                  static_cast<unsigned>(h));
+  if (!image || image->bits_per_pixel != 32) return 1;
+  shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * h, IPC_CREAT | 0600);
+  shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+  shm.readOnly = False;
+  XShmAttach(d, &shm);
+  XSync(d, False);
+  shmctl(shm.shmid, IPC_RMID, nullptr);
+  using clock = std::chrono::steady_clock;
+  // A second to settle, then the measured stretch.
+  for (int pass = 0; pass < 2; ++pass) {
+    double cpu0 = CpuSeconds();
+    auto start = clock::now();
+    int frames = static_cast<int>((pass ? seconds : 1) * 60);
+    for (int f = 0; f < frames; ++f) {
+      uint32_t colour = static_cast<uint32_t>(f * 0x010203) & 0xFFFFFF;
+      for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image->data + y * image->bytes_per_line);
+        std::fill_n(row, w, colour ^ static_cast<uint32_t>(y));
+      }
+      XShmPutImage(d, win, gc, image, 0, 0, 0, 0, static_cast<unsigned>(w),
+                   static_cast<unsigned>(h), False);
+      XSync(d, False);
+      std::this_thread::sleep_until(start + std::chrono::microseconds(16667LL * (f + 1)));
+    }
+    if (pass) std::printf("%.2f\n", 100 * (CpuSeconds() - cpu0) / seconds);
+  }
+  XShmDetach(d, &shm);
+  shmdt(shm.shmaddr);
+  XCloseDisplay(d);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && !std::strcmp(argv[1], "first")) return First(argc, argv);
   if (argc >= 2 && !std::strcmp(argv[1], "pointer")) return Pointer(argc, argv);
   if (argc >= 2 && !std::strcmp(argv[1], "window")) return PlainWindow();
-  std::fprintf(stderr, "usage: xprobe first|pointer|window ...\n");
+  if (argc >= 2 && !std::strcmp(argv[1], "fill")) return Fill(argc, argv);
+  std::fprintf(stderr, "usage: xprobe first|pointer|window|fill ...\n");
   return 2;
 }
