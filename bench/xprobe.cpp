@@ -15,10 +15,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <signal.h>
 #include <sys/ipc.h>
 #include <sys/resource.h>
 #include <sys/shm.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,9 +203,9 @@ int Fill(int argc, char** argv) {
   XMapWindow(d, win);
   GC gc = XCreateGC(d, win, 0, nullptr);
   XShmSegmentInfo shm{};
-  XImage* image = XShmCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen), ZPixmap,
-                                  nullptr, &shm, static_cast<unsigned>(w),
-                                  static_cast<unsigned>(h));
+  XImage* image =
+      XShmCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen), ZPixmap, nullptr, &shm,
+                      static_cast<unsigned>(w), static_cast<unsigned>(h));
   if (!image || image->bits_per_pixel != 32) return 1;
   shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * h, IPC_CREAT | 0600);
   shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));

@@ -29,6 +29,7 @@
   X(SDL_GetGlobalMouseState) \
   X(SDL_GetPerformanceCounter) \
   X(SDL_GetPerformanceFrequency) \
+  X(SDL_GetPixelFormatName) \
   X(SDL_GetQueuedAudioSize) \
   X(SDL_GetRendererInfo) \
   X(SDL_GetRendererOutputSize) \
@@ -103,6 +104,7 @@ bool LoadSdl(std::string* error);
 #define SDL_GetGlobalMouseState Sdl.SDL_GetGlobalMouseState
 #define SDL_GetPerformanceCounter Sdl.SDL_GetPerformanceCounter
 #define SDL_GetPerformanceFrequency Sdl.SDL_GetPerformanceFrequency
+#define SDL_GetPixelFormatName Sdl.SDL_GetPixelFormatName
 #define SDL_GetQueuedAudioSize Sdl.SDL_GetQueuedAudioSize
 #define SDL_GetRendererInfo Sdl.SDL_GetRendererInfo
 #define SDL_GetRendererOutputSize Sdl.SDL_GetRendererOutputSize

@@ -149,9 +149,16 @@ bool SdlVideo::Open(const SdlOptions& options, std::string* error) {
   } else {
     presenterName = "window surface (no graphics card's render node)";
   }
-  if (presenter == Presenter::Surface && !SDL_GetWindowSurface(window)) {
-    *error = SDL_GetError();
-    return false;
+  if (presenter == Presenter::Surface) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) {
+      *error = SDL_GetError();
+      return false;
+    }
+    presenterName +=
+        surface->format->format == SDL_PIXELFORMAT_RGB888
+            ? ", drawn into directly"
+            : std::string(", converted to ") + SDL_GetPixelFormatName(surface->format->format);
   }
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
