@@ -1,20 +1,19 @@
 // Sound files through libsndfile, made 44100 Hz stereo with libsamplerate where they differ.
 #include "cddrive/sound.h"
 
-#include <samplerate.h>
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "cddrive/disc.h"
+#include "cddrive/soundlibs.h"
 
 namespace cd {
 
 namespace {
 
 struct SndFile final : SoundFile {
+  const SoundLibs* lib = nullptr;
   SNDFILE* file = nullptr;
   SF_INFO info{};
   SRC_STATE* resampler = nullptr;
@@ -26,8 +25,8 @@ struct SndFile final : SoundFile {
   bool inEnded = false;
 
   ~SndFile() override {
-    if (resampler) src_delete(resampler);
-    if (file) sf_close(file);
+    if (resampler) lib->src_delete(resampler);
+    if (file) lib->sf_close(file);
   }
 
   uint32_t Sectors() const override { return sectors; }
@@ -36,7 +35,7 @@ struct SndFile final : SoundFile {
   size_t ReadStereo(float* dst, size_t frames) {
     int ch = info.channels;
     in.resize(frames * static_cast<size_t>(ch));
-    sf_count_t n = sf_readf_float(file, in.data(), static_cast<sf_count_t>(frames));
+    sf_count_t n = lib->sf_readf_float(file, in.data(), static_cast<sf_count_t>(frames));
     if (n <= 0) return 0;
     for (sf_count_t i = 0; i < n; ++i) {
       float l = in[static_cast<size_t>(i * ch)];
@@ -52,7 +51,7 @@ struct SndFile final : SoundFile {
     size_t frames = static_cast<size_t>(count) * kFramesPerSector;
     std::fill(out, out + frames * 2, int16_t{0});
     if (!resampler) {
-      if (sf_seek(file, static_cast<sf_count_t>(want), SEEK_SET) < 0) return;
+      if (lib->sf_seek(file, static_cast<sf_count_t>(want), SEEK_SET) < 0) return;
       outBuf.resize(frames * 2);
       size_t n = ReadStereo(outBuf.data(), frames);
       for (size_t i = 0; i < n * 2; ++i) out[i] = SampleFromFloat(outBuf[i]);
@@ -60,8 +59,8 @@ struct SndFile final : SoundFile {
     }
     if (want != outPos) {
       auto inFrame = static_cast<sf_count_t>(static_cast<double>(want) / ratio);
-      if (sf_seek(file, inFrame, SEEK_SET) < 0) return;
-      src_reset(resampler);
+      if (lib->sf_seek(file, inFrame, SEEK_SET) < 0) return;
+      lib->src_reset(resampler);
       inHeld = inOffset = 0;
       inEnded = false;
       outPos = want;
@@ -82,7 +81,7 @@ struct SndFile final : SoundFile {
       d.output_frames = static_cast<long>(frames - done);
       d.src_ratio = ratio;
       d.end_of_input = inEnded ? 1 : 0;
-      if (src_process(resampler, &d) != 0) break;
+      if (lib->src_process(resampler, &d) != 0) break;
       inHeld -= static_cast<size_t>(d.input_frames_used);
       inOffset += static_cast<size_t>(d.input_frames_used);
       done += static_cast<size_t>(d.output_frames_gen);
@@ -97,9 +96,11 @@ struct SndFile final : SoundFile {
 
 std::unique_ptr<SoundFile> OpenSoundFile(const std::string& path, std::string* why) {
   auto snd = std::make_unique<SndFile>();
-  snd->file = sf_open(path.c_str(), SFM_READ, &snd->info);
+  snd->lib = OpenSoundLibs(why);
+  if (!snd->lib) return nullptr;
+  snd->file = snd->lib->sf_open(path.c_str(), SFM_READ, &snd->info);
   if (!snd->file) {
-    *why = sf_strerror(nullptr);
+    *why = snd->lib->sf_strerror(nullptr);
     return nullptr;
   }
   if (snd->info.channels <= 0 || snd->info.samplerate <= 0) {
@@ -108,7 +109,7 @@ std::unique_ptr<SoundFile> OpenSoundFile(const std::string& path, std::string* w
   }
   if (snd->info.samplerate != static_cast<int>(kSampleRate)) {
     int err = 0;
-    snd->resampler = src_new(SRC_SINC_MEDIUM_QUALITY, 2, &err);
+    snd->resampler = snd->lib->src_new(SRC_SINC_MEDIUM_QUALITY, 2, &err);
     if (!snd->resampler) {
       *why = "cannot convert the sample rate";
       return nullptr;
