@@ -48,6 +48,7 @@ void WriteRun(uint32_t* offset, uint32_t count, uint8_t colour) {
     uint32_t room = kBankSize - *offset;
     uint32_t n = count < room ? count : room;
     std::memset(BankWindow + *offset, colour, n);
+    NoteVideoWritten(BankWindow + *offset, n);
     *offset += n;
     count -= n;
     if (*offset == kBankSize) {
@@ -123,6 +124,7 @@ void DrawLine(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t colour
       SetBank();
     }
     BankWindow[address & 0xFFFF] = colour;
+    NoteVideoWritten(&BankWindow[address & 0xFFFF], 1);
   }
 }
 

@@ -45,6 +45,7 @@ void PutPixel(uint16_t x, uint16_t y, uint8_t colour) {
     SetBank();
   }
   BankWindow[a & 0xFFFF] = colour;
+  NoteVideoWritten(&BankWindow[a & 0xFFFF], 1);
 }
 
 uint8_t GetPixel(uint16_t x, uint16_t y) {
@@ -70,6 +71,7 @@ void ClearScreen() {
   SetBank();
   for (int i = 0; i < 5; ++i) {
     std::memset(BankWindow, 0, kBankSize);
+    NoteVideoWritten(BankWindow, kBankSize);
     NextBank();
   }
 }
@@ -85,5 +87,6 @@ void ClearContentArea() {
     CurrentBank = step.bank;
     SetBank();
     std::memset(BankWindow + step.from, 0, step.to - step.from + 1);
+    NoteVideoWritten(BankWindow + step.from, step.to - step.from + 1);
   }
 }

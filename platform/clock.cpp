@@ -38,13 +38,11 @@ void CivilFromDays(int64_t z, int* y, int* m, int* d) {
 }
 
 // Day number and tick count of the machine's clock now.
-void Now(int64_t* dayNumber, uint32_t* ticks, uint64_t* nextTickMicros,
-         uint64_t* dayMicrosOut = nullptr) {
+void Now(int64_t* dayNumber, uint32_t* ticks, uint64_t* nextTickMicros) {
   uint64_t elapsed = MachineMicros();
   uint64_t total = startDayMicros + elapsed;
   *dayNumber = startDayNumber + static_cast<int64_t>(total / kMicrosPerDay);
   uint64_t dayMicros = total % kMicrosPerDay;
-  if (dayMicrosOut) *dayMicrosOut = dayMicros;
   uint64_t t = dayMicros * kTickDen / kTickNum;
   if (t >= kTicksPerDay) t = kTicksPerDay - 1;
   *ticks = static_cast<uint32_t>(t);
@@ -53,6 +51,19 @@ void Now(int64_t* dayNumber, uint32_t* ticks, uint64_t* nextTickMicros,
     if (nextDayMicros > kMicrosPerDay || t + 1 == kTicksPerDay) nextDayMicros = kMicrosPerDay;
     *nextTickMicros = elapsed + (nextDayMicros - dayMicros);
   }
+}
+
+// The date and time of day as DOS gives them, which it keeps by the timer's tick: they move
+// on about 18.2 times a second, not every hundredth, counted in whole ticks from the moment the
+// clock was set (the start), so a program that watches the clock wakes the machine no more often
+// than the tick. `nextChangeMicros` is when they move on next, on the machine's clock.
+void DosNow(int64_t* dayNumber, uint64_t* dayMicros, uint64_t* nextChangeMicros) {
+  uint64_t elapsed = MachineMicros();
+  uint64_t ticks = elapsed * kTickDen / kTickNum;
+  uint64_t total = startDayMicros + ticks * kTickNum / kTickDen;
+  *dayNumber = startDayNumber + static_cast<int64_t>(total / kMicrosPerDay);
+  *dayMicros = total % kMicrosPerDay;
+  if (nextChangeMicros) *nextChangeMicros = ((ticks + 1) * kTickNum + kTickDen - 1) / kTickDen;
 }
 
 }  // namespace
@@ -113,12 +124,11 @@ DosTime TimeOf(uint32_t hundredths) {
 
 DosDate DosGetDate() {
   int64_t day;
-  uint32_t ticks;
-  uint64_t next;
-  Now(&day, &ticks, &next);
+  uint64_t dayMicros, next;
+  DosNow(&day, &dayMicros, &next);
   DosDate date = DateOf(day);
   PollPoint(date.dayOfWeek != lastDay, next);
-  Now(&day, &ticks, nullptr);
+  DosNow(&day, &dayMicros, nullptr);
   date = DateOf(day);
   lastDay = date.dayOfWeek;
   return date;
@@ -126,21 +136,18 @@ DosDate DosGetDate() {
 
 DosTime DosGetTime() {
   int64_t day;
-  uint32_t ticks;
-  uint64_t dayMicros;
-  Now(&day, &ticks, nullptr, &dayMicros);
-  uint64_t next = MachineMicros() + (10000 - dayMicros % 10000);
+  uint64_t dayMicros, next;
+  DosNow(&day, &dayMicros, &next);
   PollPoint(HundredthsOf(dayMicros) != lastHundredths, next);
-  Now(&day, &ticks, nullptr, &dayMicros);
+  DosNow(&day, &dayMicros, nullptr);
   lastHundredths = HundredthsOf(dayMicros);
   return TimeOf(lastHundredths);
 }
 
 void ReadClock(DosDate* date, DosTime* time) {
   int64_t day;
-  uint32_t ticks;
   uint64_t dayMicros;
-  Now(&day, &ticks, nullptr, &dayMicros);
+  DosNow(&day, &dayMicros, nullptr);
   *date = DateOf(day);
   *time = TimeOf(HundredthsOf(dayMicros));
 }

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/machine.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -220,6 +221,7 @@ uint16_t FileRead(DosFile& file, void* destination, uint32_t count, uint32_t* do
   if (count == 0) return 0;
   if (!PlaceStream(*f)) return kErrorDiskRead;
   size_t n = std::fread(destination, 1, count, f->stream);
+  NoteVideoWritten(destination, n);
   *done = static_cast<uint32_t>(n);
   f->position += *done;
   f->streamAt = f->position;

@@ -9,6 +9,9 @@ uint8_t* BankWindow = VideoMemory;
 uint8_t TextBuffer[kTextColumns * kTextRows * 2];
 uint8_t Dac[768];
 DisplayState Display;
+uint32_t VideoEpoch = 1;
+uint32_t VideoLastWrite = 1;
+uint32_t VideoBlockStamps[kVideoMemorySize >> kVideoBlockShift] = {};
 
 namespace {
 
@@ -55,6 +58,7 @@ void EnterGraphicsMode(uint16_t mode, int width, int height) {
   Display.width = width;
   Display.height = height;
   std::memset(VideoMemory, 0, sizeof VideoMemory);
+  NoteAllVideoWritten();
   ShowBank(0);
 }
 

@@ -1,6 +1,7 @@
 // The video card: display memory, bank window, DAC, text buffer and retrace timing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint32_t kVideoMemorySize = 1u << 20;  // 1 MiB on the card
@@ -12,6 +13,37 @@ constexpr int kTextRows = 25;
 extern uint8_t VideoMemory[kVideoMemorySize];
 // The 64 KiB window at A000h onto the bank that the card shows.
 extern uint8_t* BankWindow;
+// When each part of the card's memory was last written, for the window host: every write
+// stamps its 256-byte blocks with the current VideoEpoch, which each look of the window host
+// moves on, so that a look compares only what was written since its last one, and nothing at
+// all when nobody wrote.
+constexpr uint32_t kVideoBlockShift = 8;
+extern uint32_t VideoEpoch;      // the stamp of writes from now on
+extern uint32_t VideoLastWrite;  // the stamp of the latest write
+extern uint32_t VideoBlockStamps[kVideoMemorySize >> kVideoBlockShift];
+// Notes `length` bytes written at `at`; a pointer elsewhere (a bank off the card, main memory)
+// is ignored.
+inline void NoteVideoWritten(const void* at, size_t length) {
+  const auto p = reinterpret_cast<uintptr_t>(at), base = reinterpret_cast<uintptr_t>(VideoMemory);
+  if (p < base || p >= base + kVideoMemorySize || length == 0) return;
+  const size_t from = p - base;
+  const size_t last = length < kVideoMemorySize - from ? from + length - 1 : kVideoMemorySize - 1;
+  for (size_t b = from >> kVideoBlockShift; b <= last >> kVideoBlockShift; ++b) {
+    VideoBlockStamps[b] = VideoEpoch;
+  }
+  VideoLastWrite = VideoEpoch;
+}
+inline void NoteAllVideoWritten() {
+  NoteVideoWritten(VideoMemory, kVideoMemorySize);
+}
+// Whether any of `length` bytes from offset `from` was written with a stamp of `since` or later.
+inline bool VideoWrittenSince(size_t from, size_t length, uint32_t since) {
+  for (size_t b = from >> kVideoBlockShift; b <= (from + length - 1) >> kVideoBlockShift; ++b) {
+    if (VideoBlockStamps[b] >= since) return true;
+  }
+  return false;
+}
+
 // The colour text buffer at B800h: a character and an attribute byte per cell.
 extern uint8_t TextBuffer[kTextColumns * kTextRows * 2];
 // 256 DAC entries of 6-bit red, green, blue.

@@ -209,14 +209,20 @@ bool Frame::Capture(uint64_t micros) {
   // What changed in memory, a text row or a scanline at a time.
   size_t bytes = text ? sizeof TextBuffer : static_cast<size_t>(sw) * sh;
   const uint8_t* memory = text ? TextBuffer : VideoMemory;
+  // In graphics modes only the scanlines written to since the last look can differ; the text
+  // buffer is small enough to compare whole.
+  const uint32_t since = since_;
+  since_ = ++VideoEpoch;
   if (full_ || shadow_.size() != bytes) {
     shadow_.assign(memory, memory + bytes);
     full_ = true;
-  } else {
+  } else if (text || VideoLastWrite >= since) {
     int unit = text ? kTextColumns * 2 : sw;
     int linesPerUnit = text ? 16 : 1;
     for (int u = 0; u * unit < static_cast<int>(bytes); ++u) {
       size_t at = static_cast<size_t>(u) * unit;
+      if (!text && !VideoWrittenSince(at, static_cast<size_t>(unit), since)) continue;
+      ++counters_.compared;
       if (std::memcmp(&shadow_[at], memory + at, static_cast<size_t>(unit)) == 0) continue;
       std::memcpy(&shadow_[at], memory + at, static_cast<size_t>(unit));
       std::fill_n(dirty_.begin() + u * linesPerUnit, linesPerUnit, 1);

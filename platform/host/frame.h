@@ -14,6 +14,7 @@ struct FrameRect {
 // What the frame did, for tests and benchmarks.
 struct FrameCounters {
   uint64_t looks = 0;        // captures of the card's picture
+  uint64_t compared = 0;     // scanlines (text rows) of the card compared with the last look
   uint64_t updates = 0;      // drawings that changed pixels
   uint64_t sourceRows = 0;   // scanlines of the card's picture drawn again
   uint64_t windowRows = 0;   // rows of the frame drawn again
@@ -63,6 +64,7 @@ class Frame {
   int width_ = 0, height_ = 0;
   FrameScale scale_ = FrameScale::Sharp;
   bool full_ = true;
+  uint32_t since_ = 0;  // the card's write stamp just after the last look
   FrameRect dest_;
   std::vector<uint32_t> pixels_;
   uint32_t* base_ = nullptr;

@@ -24,6 +24,22 @@ TEST(BiosClock, TicksCountFromMidnightAtAbout18Point2PerSecond) {
   EXPECT_EQ(BiosTicks(), 786520u);  // half of the day's 1573040
 }
 
+// DOS keeps the time by the timer's tick: it moves on in steps of 1/18.2 s from the moment the
+// clock was set, not every hundredth.
+TEST(BiosClock, TimeOfDayMovesOnByTheTick) {
+  TestMachine machine(At(10, 0, 0));
+  const struct {
+    int delayMs;
+    uint16_t second, hundredths;
+  } kSteps[] = {{0, 0, 0}, {50, 0, 0}, {10, 0, 5}, {50, 0, 10}, {1000, 1, 9}};
+  for (const auto& step : kSteps) {
+    Delay(static_cast<uint16_t>(step.delayMs));
+    DosTime t = DosGetTime();
+    EXPECT_EQ(t.second, step.second) << "after " << step.delayMs;
+    EXPECT_EQ(t.hundredths, step.hundredths) << "after " << step.delayMs;
+  }
+}
+
 TEST(BiosClock, TimeOfDayWrapsAtMidnight) {
   TestMachine machine(At(23, 59, 59));
   DosTime t = DosGetTime();

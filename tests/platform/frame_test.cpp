@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/draw.h"
+#include "graphics/framebuffer.h"
 #include "platform/vbios.h"
 #include "platform/video.h"
 #include "tests/support/machine.h"
@@ -55,6 +57,38 @@ TEST(WindowFrame, NoChangeDrawsNothingAndOneCellOnlyItsTextRow) {
   EXPECT_TRUE(Same(frame, Fresh(1280, 960, FrameScale::Sharp, t)));
 }
 
+// In 640 x 480 a look compares only the scanlines written to since the last look: none when
+// nobody drew, and a pixel's own scanline (or its block's two) when one was drawn.
+TEST(WindowFrame, ALookComparesOnlyWhatWasWritten) {
+  TestMachine machine;
+  const uint64_t t = 100000;
+  Int10h_VesaSetMode(0x101);
+  Frame frame, other;
+  frame.Layout(1280, 960, FrameScale::Sharp);
+  other.Layout(1280, 960, FrameScale::Sharp);
+  FrameRect r;
+  ASSERT_TRUE(frame.Update(t, &r));
+  ASSERT_TRUE(other.Update(t, &r));
+  FrameCounters before = frame.counters();
+  EXPECT_FALSE(frame.Update(t, &r));
+  EXPECT_EQ(frame.counters().compared, before.compared);
+
+  PutPixel(300, 200, 15);
+  before = frame.counters();
+  ASSERT_TRUE(frame.Update(t, &r));
+  EXPECT_GE(frame.counters().compared - before.compared, 1u);
+  EXPECT_LE(frame.counters().compared - before.compared, 2u);
+  EXPECT_TRUE(Same(frame, Fresh(1280, 960, FrameScale::Sharp, t)));
+  // A second frame looking at the same card sees the pixel too.
+  ASSERT_TRUE(other.Update(t, &r));
+  EXPECT_TRUE(Same(other, Fresh(1280, 960, FrameScale::Sharp, t)));
+
+  // A box, drawn as runs of bytes across the banks, is seen whole.
+  FillBox(0, 100, 639, 379, 3);
+  ASSERT_TRUE(frame.Update(t, &r));
+  EXPECT_TRUE(Same(frame, Fresh(1280, 960, FrameScale::Sharp, t)));
+}
+
 TEST(WindowFrame, PartialUpdatesEqualAFreshFrame) {
   TestMachine machine;
   const uint64_t t = 100000;
@@ -87,6 +121,7 @@ TEST(WindowFrame, PartialUpdatesEqualAFreshFrame) {
     uint64_t rows = frame.counters().sourceRows;
     std::memset(&VideoMemory[333 * 640 + 100], 15, 40);
     std::memset(&VideoMemory[334 * 640 + 100], 9, 40);
+    NoteVideoWritten(&VideoMemory[333 * 640 + 100], 640 + 40);
     ASSERT_TRUE(frame.Update(t, &r));
     EXPECT_LE(frame.counters().sourceRows - rows, 4u) << c.w;
     EXPECT_TRUE(Same(frame, Fresh(c.w, c.h, c.scale, t))) << c.w;
@@ -113,6 +148,7 @@ TEST(WindowFrame, DrawsTheSamePixelsIntoAWiderTarget) {
           TextBuffer[i] = static_cast<uint8_t>(i * 7 + step);
         } else {
           for (int k = 0; k < 16; ++k) VideoMemory[i * 16 + k] = static_cast<uint8_t>(i + k + step);
+          NoteVideoWritten(&VideoMemory[i * 16], 16);
         }
       }
       own.Update(t, &r);
@@ -142,12 +178,15 @@ TEST(WindowFrame, DrawsThePictureTakenNotTheMemoryAfterIt) {
   FrameRect r;
   ASSERT_TRUE(frame.Update(t, &r));
   std::memset(&VideoMemory[10 * 320], 4, 320);
+  NoteVideoWritten(&VideoMemory[10 * 320], 320);
   ASSERT_TRUE(frame.Capture(t));
   std::memset(&VideoMemory[150 * 320], 9, 320);
+  NoteVideoWritten(&VideoMemory[150 * 320], 320);
   ASSERT_TRUE(frame.Capture(t));
   std::vector<uint32_t> taken = Fresh(1280, 960, FrameScale::Sharp, t);
   // Half a frame drawn after the second picture was taken.
   std::memset(&VideoMemory[60 * 320], 12, 320 * 40);
+  NoteVideoWritten(&VideoMemory[60 * 320], 320 * 40);
   uint64_t rows = frame.counters().sourceRows;
   ASSERT_TRUE(frame.Draw(&r));
   EXPECT_TRUE(Same(frame, taken));
