@@ -52,6 +52,16 @@ pid_t Start(const std::vector<std::string>& words, const std::vector<std::string
   return pid;
 }
 
+// An X server on a display number, from `base` on, that no other X server on the machine holds.
+pid_t StartXvfb(int base, std::string* display) {
+  int number = base + getpid() % 100;
+  while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
+  *display = ":" + std::to_string(number);
+  pid_t xvfb = Start({"Xvfb", *display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
+  if (xvfb > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+  return xvfb;
+}
+
 void Stop(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
@@ -124,13 +134,9 @@ TEST(Window, CdPlayerShowsItsScreenAndEndsOnAKeyPress) {
   RunResult headless = RunScenario(s);
   ASSERT_EQ(headless.exitCode, 1);
 
-  // A display number that no other X server on the machine holds.
-  int number = 400 + getpid() % 100;
-  while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
-  std::string display = ":" + std::to_string(number);
-  pid_t xvfb = Start({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
+  std::string display;
+  pid_t xvfb = StartXvfb(400, &display);
   ASSERT_GT(xvfb, 0);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
   std::string previous = fs::current_path().string();
   fs::current_path(headless.directory);
   pid_t app = Start({"./krg.prg"}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
@@ -198,12 +204,9 @@ TEST(Window, CdPlayerTakesADiscDroppedOnItsWindow) {
               " TRACK 02 AUDIO\n  INDEX 01 00:01:00\n"},
              {"drop.bin", std::string(150 * 2352, '\0')}};
   RunResult copy = RunScenario(s);
-  int number = 500 + getpid() % 100;
-  while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
-  std::string display = ":" + std::to_string(number);
-  pid_t xvfb = Start({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
+  std::string display;
+  pid_t xvfb = StartXvfb(500, &display);
   ASSERT_GT(xvfb, 0);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
   std::string previous = fs::current_path().string();
   fs::current_path(copy.directory);
   // The desktop libraries' own leaks at exit are not the program's.
@@ -289,13 +292,9 @@ TEST(Window, ADroppedSheetGoesIntoTheDriveAndCtrlF4InsertsItAgain) {
     return false;
   };
 
-  // A display number that no other X server on the machine holds.
-  int number = 200 + getpid() % 100;
-  while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
-  std::string display = ":" + std::to_string(number);
-  pid_t xvfb = Start({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
+  std::string display;
+  pid_t xvfb = StartXvfb(200, &display);
   ASSERT_GT(xvfb, 0);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
   std::string previous = fs::current_path().string();
   fs::current_path(dir);
   pid_t app = Start({"./krg.prg"},
@@ -340,26 +339,16 @@ TEST(Window, MuteInThePlayersWindowSilencesTheMusicAndIsKept) {
   s.program = "krg.prg";
   s.script = "wait 100\n";
   s.env = {{"KOLIBRI_CD", "none"}};
+  // A second of loud audio.
+  const std::string bin(2352 * 75, '\x40');
+  s.files = {{"d.cue", "FILE d.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"}, {"d.bin", bin}};
   RunResult run = RunScenario(s);
   std::string dir = run.directory;
   fs::create_directories(dir + "/run");
   fs::permissions(dir + "/run", fs::perms::owner_all);
-  // A second of loud audio.
-  std::vector<char> bin(2352 * 75, 0x40);
-  std::FILE* f = std::fopen((dir + "/d.bin").c_str(), "wb");
-  ASSERT_TRUE(f);
-  std::fwrite(bin.data(), 1, bin.size(), f);
-  std::fclose(f);
-  f = std::fopen((dir + "/d.cue").c_str(), "w");
-  ASSERT_TRUE(f);
-  std::fputs("FILE d.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", f);
-  std::fclose(f);
-  int number = 200 + getpid() % 100;
-  while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
-  std::string display = ":" + std::to_string(number);
-  pid_t xvfb = Start({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
+  std::string display;
+  pid_t xvfb = StartXvfb(200, &display);
   ASSERT_GT(xvfb, 0);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
   std::string previous = fs::current_path().string();
   fs::current_path(dir);
   std::string capture = dir + "/capture.wav";
@@ -403,13 +392,9 @@ TEST(Window, TheRotozoomFillsA4To3PictureAndEndsOnARealClickOrKey) {
   s.script = "key a\n";
   RunResult copy = RunScenario(s);
   ASSERT_EQ(copy.exitCode, 0);
-  // A display number that no other X server on the machine holds.
-  int number = 300 + getpid() % 100;
-  while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
-  std::string display = ":" + std::to_string(number);
-  pid_t xvfb = Start({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
+  std::string display;
+  pid_t xvfb = StartXvfb(300, &display);
   ASSERT_GT(xvfb, 0);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
   ASSERT_EQ(WaitFor(xvfb, 0), -1) << "the X server did not start on " << display;
   std::string previous = fs::current_path().string();
   fs::current_path(copy.directory);
