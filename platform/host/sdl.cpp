@@ -221,11 +221,24 @@ void NoSessionBusToStart() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kolibrimag-no-session-bus", 1);
 }
 
+// When SDL opens the X input method, Xlib reads the locale's whole table of compose sequences,
+// a third of the window's start. Nothing the programs read is typed with compose or dead keys,
+// so unless the user names a table of their own (XCOMPOSEFILE, ~/.XCompose) the input method
+// gets an empty one; keys that type a character directly still type it.
+void NoComposeTableToRead() {
+  if (std::getenv("XCOMPOSEFILE")) return;
+  if (const char* home = std::getenv("HOME")) {
+    if (access((std::string(home) + "/.XCompose").c_str(), F_OK) == 0) return;
+  }
+  setenv("XCOMPOSEFILE", "/dev/null", 1);
+}
+
 }  // namespace
 
 std::unique_ptr<Host> MakeSdlHost(const SdlOptions& options, std::string* error) {
   if (!LoadSdl(error)) return nullptr;
   NoSessionBusToStart();
+  NoComposeTableToRead();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     *error = SDL_GetError();
