@@ -58,12 +58,16 @@ void Now(int64_t* dayNumber, uint32_t* ticks, uint64_t* nextTickMicros) {
 // clock was set (the start), so a program that watches the clock wakes the machine no more often
 // than the tick. `nextChangeMicros` is when they move on next, on the machine's clock.
 void DosNow(int64_t* dayNumber, uint64_t* dayMicros, uint64_t* nextChangeMicros) {
+  // In 128 bits: a machine that runs for months would overflow 64.
+  using Wide = unsigned __int128;
   uint64_t elapsed = MachineMicros();
-  uint64_t ticks = elapsed * kTickDen / kTickNum;
-  uint64_t total = startDayMicros + ticks * kTickNum / kTickDen;
+  Wide ticks = Wide{elapsed} * kTickDen / kTickNum;
+  uint64_t total = startDayMicros + static_cast<uint64_t>(ticks * kTickNum / kTickDen);
   *dayNumber = startDayNumber + static_cast<int64_t>(total / kMicrosPerDay);
   *dayMicros = total % kMicrosPerDay;
-  if (nextChangeMicros) *nextChangeMicros = ((ticks + 1) * kTickNum + kTickDen - 1) / kTickDen;
+  if (nextChangeMicros) {
+    *nextChangeMicros = static_cast<uint64_t>(((ticks + 1) * kTickNum + kTickDen - 1) / kTickDen);
+  }
 }
 
 }  // namespace

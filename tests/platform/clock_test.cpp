@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/palette.h"
+#include "platform/machine.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -38,6 +39,20 @@ TEST(BiosClock, TimeOfDayMovesOnByTheTick) {
     EXPECT_EQ(t.second, step.second) << "after " << step.delayMs;
     EXPECT_EQ(t.hundredths, step.hundredths) << "after " << step.delayMs;
   }
+}
+
+TEST(BiosClock, TimeOfDayIsRightAfterMonthsOfRunning) {
+  TestMachineOptions o = At(10, 0, 0);
+  o.timeLimitMicros = 201ull * 86400 * 1000000;
+  TestMachine machine(o);
+  uint16_t month = DosGetDate().month;
+  // 200 days, a minute and half a second later.
+  CurrentHost().Idle((200ull * 86400 + 60) * 1000000 + 500000);
+  DosTime t = DosGetTime();
+  EXPECT_EQ(t.hour, 10);
+  EXPECT_EQ(t.minute, 1);
+  EXPECT_EQ(t.second, 0);
+  EXPECT_NE(DosGetDate().month, month);
 }
 
 TEST(BiosClock, TimeOfDayWrapsAtMidnight) {

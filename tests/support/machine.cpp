@@ -46,6 +46,7 @@ struct DriveHost final : Host {
 TestMachine::TestMachine(const TestMachineOptions& options) {
   HeadlessOptions headless;
   headless.script = options.script;
+  if (options.timeLimitMicros) headless.timeLimitMicros = options.timeLimitMicros;
   std::string error;
   headless_ = MakeHeadlessHost(headless, &error);
   if (!headless_) throw std::runtime_error(error);

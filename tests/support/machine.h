@@ -13,6 +13,7 @@ struct TestMachineOptions {
   std::string directory;         // current directory for the test (created, emptied)
   CdDrive* drive = nullptr;      // the CD-ROM drive behind MSCDEX; none: no extension
   std::function<void()> onPoll;  // called at every poll point, to watch the machine as it runs
+  uint64_t timeLimitMicros = 0;  // the machine's time before it is ended; 0: the host's own
 };
 
 // Powers the machine on for the life of the object, in a fresh temporary directory.
