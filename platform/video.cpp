@@ -9,9 +9,9 @@ uint8_t* BankWindow = VideoMemory;
 uint8_t TextBuffer[kTextColumns * kTextRows * 2];
 uint8_t Dac[768];
 DisplayState Display;
-uint32_t VideoEpoch = 1;
-uint32_t VideoLastWrite = 1;
-uint32_t VideoBlockStamps[kVideoMemorySize >> kVideoBlockShift] = {};
+uint64_t VideoEpoch = 1;
+uint64_t VideoLastWrite = 1;
+uint64_t VideoBlockStamps[kVideoMemorySize >> kVideoBlockShift] = {};
 
 namespace {
 

@@ -18,9 +18,9 @@ extern uint8_t* BankWindow;
 // moves on, so that a look compares only what was written since its last one, and nothing at
 // all when nobody wrote.
 constexpr uint32_t kVideoBlockShift = 8;
-extern uint32_t VideoEpoch;      // the stamp of writes from now on
-extern uint32_t VideoLastWrite;  // the stamp of the latest write
-extern uint32_t VideoBlockStamps[kVideoMemorySize >> kVideoBlockShift];
+extern uint64_t VideoEpoch;      // the stamp of writes from now on
+extern uint64_t VideoLastWrite;  // the stamp of the latest write
+extern uint64_t VideoBlockStamps[kVideoMemorySize >> kVideoBlockShift];
 // Notes `length` bytes written at `at`; a pointer elsewhere (a bank off the card, main memory)
 // is ignored.
 inline void NoteVideoWritten(const void* at, size_t length) {
@@ -37,7 +37,7 @@ inline void NoteAllVideoWritten() {
   NoteVideoWritten(VideoMemory, kVideoMemorySize);
 }
 // Whether any of `length` bytes from offset `from` was written with a stamp of `since` or later.
-inline bool VideoWrittenSince(size_t from, size_t length, uint32_t since) {
+inline bool VideoWrittenSince(size_t from, size_t length, uint64_t since) {
   for (size_t b = from >> kVideoBlockShift; b <= (from + length - 1) >> kVideoBlockShift; ++b) {
     if (VideoBlockStamps[b] >= since) return true;
   }

@@ -211,7 +211,7 @@ bool Frame::Capture(uint64_t micros) {
   const uint8_t* memory = text ? TextBuffer : VideoMemory;
   // In graphics modes only the scanlines written to since the last look can differ; the text
   // buffer is small enough to compare whole.
-  const uint32_t since = since_;
+  const uint64_t since = since_;
   since_ = ++VideoEpoch;
   if (full_ || shadow_.size() != bytes) {
     shadow_.assign(memory, memory + bytes);

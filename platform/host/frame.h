@@ -64,7 +64,7 @@ class Frame {
   int width_ = 0, height_ = 0;
   FrameScale scale_ = FrameScale::Sharp;
   bool full_ = true;
-  uint32_t since_ = 0;  // the card's write stamp just after the last look
+  uint64_t since_ = 0;  // the card's write stamp just after the last look
   FrameRect dest_;
   std::vector<uint32_t> pixels_;
   uint32_t* base_ = nullptr;
