@@ -9,37 +9,16 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 
-bool SdlInput::Advance(uint64_t now) {
-  if (pending.empty() || now < shownAt + kShortestState) return false;
-  if (MouseStateReads() == readsWhenShown) return false;  // the program has not looked yet
-  buttons = pending.front();
-  pending.pop_front();
-  MouseHostButtons(buttons);
-  shownAt = now;
-  readsWhenShown = MouseStateReads();
-  return true;
-}
-
-uint64_t SdlInput::NextChange(uint64_t limit) const {
-  if (pending.empty()) return limit;
-  return std::min(limit, shownAt + kShortestState);
-}
-
 void SdlInput::Resync(uint64_t now) {
-  pending.clear();
   uint32_t state = SDL_GetGlobalMouseState(nullptr, nullptr);
-  buttons = static_cast<uint16_t>(((state & SDL_BUTTON_LMASK) ? 1 : 0) |
-                                  ((state & SDL_BUTTON_RMASK) ? 2 : 0));
-  MouseHostButtons(buttons);
-  shownAt = now;
-  readsWhenShown = MouseStateReads();
+  buttons.Reset(static_cast<uint16_t>(((state & SDL_BUTTON_LMASK) ? 1 : 0) |
+                                      ((state & SDL_BUTTON_RMASK) ? 2 : 0)),
+                now);
 }
 
 void SdlInput::Button(uint16_t bit, bool down) {
-  uint16_t last = pending.empty() ? buttons : pending.back();
-  uint16_t next = down ? static_cast<uint16_t>(last | bit) : static_cast<uint16_t>(last & ~bit);
-  if (next != last) pending.push_back(next);
-  Advance(clock->Micros());
+  buttons.Change(bit, down);
+  buttons.Advance(clock->Micros());
 }
 
 bool SdlInput::Handle(const SDL_Event& e) {

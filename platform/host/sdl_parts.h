@@ -5,11 +5,11 @@
 #include "platform/host/sdl_api.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/host/buttons.h"
 #include "platform/host/cd.h"
 #include "platform/host/files.h"
 #include "platform/host/frame.h"
@@ -124,22 +124,12 @@ struct SdlInput {
   SdlClock* clock = nullptr;
   bool quit = false;
   bool pauseToggled = false;
-  // The buttons as the program sees them, and the presses and releases the window saw after
-  // them, in order. Each state lasts at least kShortestState and one reading of the mouse by
-  // the program before the next one shows: a click shorter than the programs' polling would
-  // otherwise go unseen, and two clicks in a row would run together.
-  static constexpr uint64_t kShortestState = 60000;
-  uint16_t buttons = 0;
-  std::deque<uint16_t> pending;
-  uint64_t shownAt = 0;
-  uint32_t readsWhenShown = 0;
+  ButtonQueue buttons;
 
   // Returns true for input the program may be waiting for.
   bool Handle(const SDL_Event& e);
-  // Shows the next press or release when it is due; true when one was shown.
-  bool Advance(uint64_t now);
-  // When the next press or release may show, or `limit`.
-  uint64_t NextChange(uint64_t limit) const;
+  bool Advance(uint64_t now) { return buttons.Advance(now); }
+  uint64_t NextChange(uint64_t limit) const { return buttons.NextChange(limit); }
   // After a companion ran: the buttons as they are now, nothing queued.
   void Resync(uint64_t now);
 

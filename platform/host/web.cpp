@@ -12,12 +12,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/cp852.h"
+#include "platform/host/buttons.h"
 #include "platform/host/files.h"
 #include "platform/host/keys.h"
 #include "platform/host/render.h"
@@ -66,13 +66,7 @@ struct WebHost final : Host {
   ScreenSnapshot shown;
   ScreenImage screen;
   std::vector<uint8_t> rgba;
-  // Buttons as the program sees them and the presses and releases after them, each shown for
-  // a while and until the program has looked, so that a quick tap is never lost.
-  static constexpr uint64_t kShortestState = 60000;
-  uint16_t buttons = 0;
-  std::deque<uint16_t> pending;
-  uint64_t shownAt = 0;
-  uint32_t readsWhenShown = 0;
+  ButtonQueue buttons;
 
   uint64_t Wall() { return static_cast<uint64_t>((WallMillis() - startMillis) * 1000.0); }
 
@@ -109,7 +103,7 @@ struct WebHost final : Host {
   void Poll() override {
     uint64_t now = Micros();
     // A press or release shown now wakes a program that waits.
-    if (AdvanceButtons(now)) inputArrived = true;
+    if (buttons.Advance(now)) inputArrived = true;
     if (now >= nextPresent || forcePresent) Present(now);
     // The drive's audio goes on whatever program runs.
     if (drive && Wall() >= drive->Due()) drive->Pump();
@@ -121,7 +115,7 @@ struct WebHost final : Host {
     presentPending = true;
     inputArrived = false;
     for (;;) {
-      if (AdvanceButtons(Micros())) return;
+      if (buttons.Advance(Micros())) return;
       Poll();
       if (inputArrived) return;
       uint64_t now = Micros();
@@ -135,7 +129,7 @@ struct WebHost final : Host {
       }
       uint64_t wake = until;
       if (presentPending) wake = std::min(wake, nextPresent);
-      if (!pending.empty()) wake = std::min(wake, shownAt + kShortestState);
+      wake = buttons.NextChange(wake);
       if (saveDue) wake = std::min(wake, saveDue);
       wake = std::min(wake, NextBlinkChange(now));
       if (drive && drive->Due() != kNever) {
@@ -219,21 +213,8 @@ struct WebHost final : Host {
     WebShowScreen(rgba.data(), screen.width, screen.height);
   }
 
-  bool AdvanceButtons(uint64_t now) {
-    if (pending.empty() || now < shownAt + kShortestState) return false;
-    if (MouseStateReads() == readsWhenShown) return false;  // not looked at yet
-    buttons = pending.front();
-    pending.pop_front();
-    MouseHostButtons(buttons);
-    shownAt = now;
-    readsWhenShown = MouseStateReads();
-    return true;
-  }
-
   void Button(uint16_t bit, bool down) {
-    uint16_t last = pending.empty() ? buttons : pending.back();
-    uint16_t next = down ? static_cast<uint16_t>(last | bit) : static_cast<uint16_t>(last & ~bit);
-    if (next != last) pending.push_back(next);
+    buttons.Change(bit, down);
     WebWake();
   }
 
