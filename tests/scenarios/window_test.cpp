@@ -2,7 +2,6 @@
 // at twice the size, in a real window on a virtual X display.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,57 +16,11 @@
 
 #include "tests/scenarios/run.h"
 #include "tests/scenarios/xdnd.h"
-
-extern char** environ;
+#include "tests/scenarios/xprocess.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool Have(const char* program) {
-  std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
-pid_t Start(const std::vector<std::string>& words, const std::vector<std::string>& extraEnv) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string s = *e;
-    if (s.rfind("KOLIBRI_", 0) != 0 && s.rfind("DISPLAY=", 0) != 0) env.push_back(s);
-  }
-  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-  std::vector<char*> envp, argv;
-  for (auto& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> copy = words;
-  for (auto& s : copy) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// An X server on a display number, from `base` on, that no other X server on the machine holds.
-pid_t StartXvfb(int base, std::string* display) {
-  int number = base + getpid() % 100;
-  while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
-  *display = ":" + std::to_string(number);
-  pid_t xvfb = Start({"Xvfb", *display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
-  if (xvfb > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
-  return xvfb;
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int status;
-  waitpid(pid, &status, 0);
-}
 
 TEST(Window, ShowsTheSameMenuAsTheHeadlessDump) {
   if (!Have("Xvfb") || !Have("xwd") || !Have("xwdtopnm") || !Have("pnmtopng")) {
