@@ -72,9 +72,11 @@ struct ServiceTest : ::testing::Test {
     for (int i = 0; i < 500; ++i) {
       std::ifstream in(capture, std::ios::binary);
       std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (bytes.size() >= 44) {
-        s.resize((bytes.size() - 44) / 2);
-        std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
+      // A capture of the header alone has no samples to copy yet.
+      const size_t samples = bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0;
+      if (samples > 0) {
+        s.resize(samples);
+        std::memcpy(s.data(), bytes.data() + 44, samples * 2);
       }
       if (s.size() >= frames * 2) break;
       usleep(10000);
