@@ -1,5 +1,6 @@
 #include "platform/intr.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/crt.h"
@@ -15,6 +16,8 @@ namespace {
 // Programs' blocks start above where DOS and the program's own image would sit.
 constexpr uint32_t kFirstFreeByte = 0x10000;
 uint32_t nextFree = kFirstFreeByte;
+// The end of the highest byte handed out since the last reset: a reset zeroes only below it.
+uint32_t handedOutTop = 0;
 MultiplexHandler multiplex = nullptr;
 
 uint8_t High(uint16_t w) {
@@ -108,6 +111,9 @@ void MouseDriver(RegisterBlock& r) {
 uint8_t* FarPointer(uint16_t segment, uint16_t offset, uint32_t length) {
   uint32_t linear = uint32_t{segment} * 16 + offset;
   if (linear > kConventionalBytes || length > kConventionalBytes - linear) return nullptr;
+  // A pointer reaches the rest of the segment as well as `length` bytes.
+  uint32_t top = std::min<uint32_t>(kConventionalBytes, uint32_t{segment} * 16 + 0x10000);
+  handedOutTop = std::max({handedOutTop, linear + length, top});
   return ConventionalMemory + linear;
 }
 
@@ -115,6 +121,7 @@ FarBlock AllocateFar(uint32_t length) {
   uint32_t start = (nextFree + 15) & ~15u;
   if (start > kConventionalBytes || length > kConventionalBytes - start) return FarBlock{};
   nextFree = start + length;
+  handedOutTop = std::max(handedOutTop, nextFree);
   FarBlock block;
   block.segment = static_cast<uint16_t>(start / 16);
   block.offset = 0;
@@ -152,7 +159,8 @@ void Intr(uint8_t n, RegisterBlock& regs) {
 }
 
 void ResetConventionalMemory() {
-  std::memset(ConventionalMemory, 0, sizeof ConventionalMemory);
+  std::memset(ConventionalMemory, 0, handedOutTop);
+  handedOutTop = 0;
   nextFree = kFirstFreeByte;
   multiplex = nullptr;
 }

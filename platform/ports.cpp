@@ -1,5 +1,7 @@
 #include "platform/ports.h"
 
+#include <cstring>
+
 #include "platform/machine.h"
 #include "platform/svga.h"
 #include "platform/video.h"
@@ -11,8 +13,10 @@ namespace {
 
 bool interruptsEnabled = true;
 bool lastRetrace = false;
-// Ports without a device read back the last value written, or FFh.
+// Ports without a device read back the last value written, or FFh; kept inverted, so that
+// ports nobody wrote are zero and a reset clears only when some were.
 uint8_t otherPorts[65536];
+bool otherPortsWritten = false;
 
 void Record(PortAccess::Kind kind, uint16_t port, uint16_t value) {
   if (!PortAccessLog) return;
@@ -41,7 +45,8 @@ void WritePort(uint16_t port, uint8_t value) {
 void ResetPorts() {
   Vga = VgaRegisters{};
   interruptsEnabled = true;
-  for (auto& p : otherPorts) p = 0xFF;
+  if (otherPortsWritten) std::memset(otherPorts, 0, sizeof otherPorts);
+  otherPortsWritten = false;
   ResetSvga();
 }
 
@@ -111,7 +116,7 @@ uint8_t ReadVgaPort(uint16_t port) {
       return v;
     }
     default:
-      return otherPorts[port];
+      return otherPorts[port] ^ 0xFF;
   }
 }
 
@@ -156,7 +161,8 @@ void WriteVgaPort(uint16_t port, uint8_t value) {
       }
       break;
     default:
-      otherPorts[port] = value;
+      otherPorts[port] = value ^ 0xFF;
+      otherPortsWritten = true;
       break;
   }
 }

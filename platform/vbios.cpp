@@ -21,8 +21,7 @@ void EnterChipsetMode(uint16_t mode) {
 
 void ResetVideo() {
   VideoCalls = VideoCallCounts{};
-  std::memset(VideoMemory, 0, sizeof VideoMemory);
-  NoteAllVideoWritten();
+  ClearVideoMemory();
   EnterTextMode();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/video.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -12,6 +14,26 @@ DisplayState Display;
 uint64_t VideoEpoch = 1;
 uint64_t VideoLastWrite = 1;
 uint64_t VideoBlockStamps[kVideoMemorySize >> kVideoBlockShift] = {};
+size_t VideoDirtyFrom = kVideoMemorySize, VideoDirtyTo = 0;
+
+void ClearVideoMemory() {
+#ifndef NDEBUG
+  // Debug builds check that no write went unnoted: outside the noted range all is zero.
+  for (size_t i = 0; i < kVideoMemorySize; ++i) {
+    if (VideoMemory[i] != 0 && (i < VideoDirtyFrom || i >= VideoDirtyTo)) {
+      std::fprintf(stderr, "video memory written at %zx without a note\n", i);
+      std::abort();
+    }
+  }
+#endif
+  if (VideoDirtyFrom < VideoDirtyTo) {
+    std::memset(VideoMemory + VideoDirtyFrom, 0, VideoDirtyTo - VideoDirtyFrom);
+  }
+  VideoDirtyFrom = kVideoMemorySize;
+  VideoDirtyTo = 0;
+  for (auto& stamp : VideoBlockStamps) stamp = VideoEpoch;
+  VideoLastWrite = VideoEpoch;
+}
 
 namespace {
 
@@ -57,8 +79,7 @@ void EnterGraphicsMode(uint16_t mode, int width, int height) {
   Display.kind = DisplayKind::Graphics;
   Display.width = width;
   Display.height = height;
-  std::memset(VideoMemory, 0, sizeof VideoMemory);
-  NoteAllVideoWritten();
+  ClearVideoMemory();
   ShowBank(0);
 }
 

@@ -21,6 +21,9 @@ constexpr uint32_t kVideoBlockShift = 8;
 extern uint64_t VideoEpoch;      // the stamp of writes from now on
 extern uint64_t VideoLastWrite;  // the stamp of the latest write
 extern uint64_t VideoBlockStamps[kVideoMemorySize >> kVideoBlockShift];
+// The bytes written since the memory was last cleared lie in [VideoDirtyFrom, VideoDirtyTo),
+// so that a clear wipes only those (most mode sets find the card's memory untouched).
+extern size_t VideoDirtyFrom, VideoDirtyTo;
 // Notes `length` bytes written at `at`; a pointer elsewhere (a bank off the card, main memory)
 // is ignored.
 inline void NoteVideoWritten(const void* at, size_t length) {
@@ -32,10 +35,11 @@ inline void NoteVideoWritten(const void* at, size_t length) {
     VideoBlockStamps[b] = VideoEpoch;
   }
   VideoLastWrite = VideoEpoch;
+  if (from < VideoDirtyFrom) VideoDirtyFrom = from;
+  if (last + 1 > VideoDirtyTo) VideoDirtyTo = last + 1;
 }
-inline void NoteAllVideoWritten() {
-  NoteVideoWritten(VideoMemory, kVideoMemorySize);
-}
+// Zeroes the card's memory, as a mode set does, and notes it all changed for the window host.
+void ClearVideoMemory();
 // Whether any of `length` bytes from offset `from` was written with a stamp of `since` or later.
 inline bool VideoWrittenSince(size_t from, size_t length, uint64_t since) {
   for (size_t b = from >> kVideoBlockShift; b <= (from + length - 1) >> kVideoBlockShift; ++b) {

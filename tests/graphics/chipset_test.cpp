@@ -223,6 +223,7 @@ TEST(ChipsetCard, EachChipsetEntersItsModeAndSelectsBanks) {
     TestMachine machine(CardSettings(chipset));
     ChipsetNumber = chipset;
     VideoMemory[0x12345] = 7;
+    NoteVideoWritten(&VideoMemory[0x12345], 1);
     SetGraphicsMode();
     EXPECT_EQ(Display.kind, DisplayKind::Graphics) << chipset;
     EXPECT_EQ(Display.width, 640);
