@@ -6,6 +6,8 @@
 //                                       times through XTest (as xdotool does) and prints the
 //                                       milliseconds from each motion to the first changed pixel
 //                                       at the point moved to: all of them, sorted
+//   xprobe run N COMMAND...             runs COMMAND N times, its output thrown away; prints the
+//                                       median milliseconds from the start to its end
 //   xprobe window                       a plain black window, the quickest picture there is
 //   xprobe fill W H SECONDS             a plain W x H window whose every pixel is written and
 //                                       shown through shared memory at each 60 Hz refresh;
@@ -117,6 +119,29 @@ int First(int argc, char** argv) {
     return 1;
   }
   std::printf("%.1f\n", found);
+  return 0;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 4) return 2;
+  int n = std::max(1, std::atoi(argv[2]));
+  std::vector<double> times;
+  for (int i = 0; i < n; ++i) {
+    double start = NowMs();
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
+        _exit(127);
+      }
+      execvp(argv[3], argv + 3);
+      _exit(127);
+    }
+    if (pid < 0) return 1;
+    waitpid(pid, nullptr, 0);
+    times.push_back(NowMs() - start);
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("%.1f\n", times[times.size() / 2]);
   return 0;
 }
 
@@ -243,8 +268,9 @@ int Fill(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc >= 2 && !std::strcmp(argv[1], "first")) return First(argc, argv);
   if (argc >= 2 && !std::strcmp(argv[1], "pointer")) return Pointer(argc, argv);
+  if (argc >= 2 && !std::strcmp(argv[1], "run")) return Run(argc, argv);
   if (argc >= 2 && !std::strcmp(argv[1], "window")) return PlainWindow();
   if (argc >= 2 && !std::strcmp(argv[1], "fill")) return Fill(argc, argv);
-  std::fprintf(stderr, "usage: xprobe first|pointer|window|fill ...\n");
+  std::fprintf(stderr, "usage: xprobe first|pointer|run|window|fill ...\n");
   return 2;
 }
