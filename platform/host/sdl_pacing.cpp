@@ -52,18 +52,21 @@ void SdlClock::Arrive(uint64_t until) {
 // once on entry and shown a refresh after the last frame shown; then the wait sleeps until the
 // first thing due (the end of the wait, that showing, a press or release to pass on, a blink of
 // the text screen, the end of a notice, the tone's next samples) or input, taking together
-// what falls due within a millisecond.
+// what falls due within a millisecond. A program that goes on from a wait is first looked at
+// a refresh later, so that what it draws in less than that (a pointer moved, a row of text) is
+// shown whole when it next waits, not torn at a look and then finished a refresh late.
 void SdlHost::Idle(uint64_t until) {
   inputArrived = false;
   video.Prepare(Micros());
   uint64_t blinkDue = NextVisibleBlink(Micros());
+  auto goOn = [this] { video.nextLook = std::max(video.nextLook, Micros() + video.frameMicros); };
   for (;;) {
     Poll();
-    if (inputArrived) return;  // input: let the program look
+    if (inputArrived) return goOn();  // input: let the program look
     uint64_t now = Micros();
     if (now >= until) {
       clock.Arrive(until);
-      return;
+      return goOn();
     }
     if (video.invalid || now >= blinkDue) {
       video.Prepare(now);
