@@ -1,8 +1,10 @@
 // Real drives (and images libcdio reads itself) through libcdio, with the audio read digitally.
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
+#include <dlfcn.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "cddrive/disc.h"
 
@@ -10,11 +12,62 @@ namespace cd {
 
 namespace {
 
+// libcdio, opened when a real drive or an image of its own is first asked for: the programs
+// that play only our disc images, and the headless host, never load it.
+struct CdioLib {
+  decltype(&::cdio_log_set_handler) log_set_handler;
+  decltype(&::cdio_open) open;
+  decltype(&::cdio_open_cue) open_cue;
+  decltype(&::cdio_destroy) destroy;
+  decltype(&::cdio_get_first_track_num) get_first_track_num;
+  decltype(&::cdio_get_num_tracks) get_num_tracks;
+  decltype(&::cdio_get_track_lba) get_track_lba;
+  decltype(&::cdio_get_track_format) get_track_format;
+  decltype(&::cdio_get_track_copy_permit) get_track_copy_permit;
+  decltype(&::cdio_get_track_preemphasis) get_track_preemphasis;
+  decltype(&::cdio_read_audio_sectors) read_audio_sectors;
+};
+
+template <typename F>
+bool Find(void* library, const char* name, F* out, std::string* error) {
+  *out = reinterpret_cast<F>(dlsym(library, name));
+  if (!*out) *error = std::string("libcdio has no ") + name;
+  return *out != nullptr;
+}
+
+const CdioLib* Cdio(std::string* error) {
+  static CdioLib lib;
+  static std::string failure;
+  static bool opened = false;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* cdio = dlopen("libcdio.so.19", RTLD_NOW | RTLD_LOCAL);
+    if (!cdio) {
+      failure = dlerror();
+      return;
+    }
+    opened = Find(cdio, "cdio_log_set_handler", &lib.log_set_handler, &failure) &&
+             Find(cdio, "cdio_open", &lib.open, &failure) &&
+             Find(cdio, "cdio_open_cue", &lib.open_cue, &failure) &&
+             Find(cdio, "cdio_destroy", &lib.destroy, &failure) &&
+             Find(cdio, "cdio_get_first_track_num", &lib.get_first_track_num, &failure) &&
+             Find(cdio, "cdio_get_num_tracks", &lib.get_num_tracks, &failure) &&
+             Find(cdio, "cdio_get_track_lba", &lib.get_track_lba, &failure) &&
+             Find(cdio, "cdio_get_track_format", &lib.get_track_format, &failure) &&
+             Find(cdio, "cdio_get_track_copy_permit", &lib.get_track_copy_permit, &failure) &&
+             Find(cdio, "cdio_get_track_preemphasis", &lib.get_track_preemphasis, &failure) &&
+             Find(cdio, "cdio_read_audio_sectors", &lib.read_audio_sectors, &failure);
+  });
+  if (!opened) *error = "cannot load libcdio (" + failure + ")";
+  return opened ? &lib : nullptr;
+}
+
 struct CdioDisc final : Disc {
+  const CdioLib* lib = nullptr;
   CdIo_t* cdio = nullptr;
   std::vector<uint8_t> buffer;
   ~CdioDisc() override {
-    if (cdio) cdio_destroy(cdio);
+    if (cdio) lib->destroy(cdio);
   }
   void ReadAudio(uint32_t frame, uint32_t sectors, int16_t* out) override {
     std::fill(out, out + static_cast<size_t>(sectors) * kSamplesPerSector, int16_t{0});
@@ -26,7 +79,7 @@ struct CdioDisc final : Disc {
       if (f < 150 || f + n > toc.leadOut) continue;
       buffer.resize(static_cast<size_t>(n) * CDIO_CD_FRAMESIZE_RAW);
       if (!IsAudio(f, n)) continue;
-      if (cdio_read_audio_sectors(cdio, buffer.data(), static_cast<lsn_t>(f - 150), n) !=
+      if (lib->read_audio_sectors(cdio, buffer.data(), static_cast<lsn_t>(f - 150), n) !=
           DRIVER_OP_SUCCESS) {
         continue;
       }
@@ -56,15 +109,22 @@ void QuietLog(cdio_log_level_t, const char*) {}
 }  // namespace
 
 std::unique_ptr<Disc> OpenCdioDisc(const std::string& device, bool image, std::string* error) {
-  cdio_log_set_handler(QuietLog);
+  std::string failure;
+  const CdioLib* lib = Cdio(&failure);
+  if (!lib) {
+    *error = device + ": " + failure;
+    return nullptr;
+  }
+  lib->log_set_handler(QuietLog);
   auto disc = std::make_unique<CdioDisc>();
-  disc->cdio = image ? cdio_open_cue(device.c_str()) : cdio_open(device.c_str(), DRIVER_DEVICE);
+  disc->lib = lib;
+  disc->cdio = image ? lib->open_cue(device.c_str()) : lib->open(device.c_str(), DRIVER_DEVICE);
   if (!disc->cdio) {
     *error = device + ": cannot open the drive";
     return nullptr;
   }
-  track_t first = cdio_get_first_track_num(disc->cdio);
-  track_t count = cdio_get_num_tracks(disc->cdio);
+  track_t first = lib->get_first_track_num(disc->cdio);
+  track_t count = lib->get_num_tracks(disc->cdio);
   if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) {
     *error = device + ": no disc in the drive";
     return nullptr;
@@ -78,23 +138,23 @@ std::unique_ptr<Disc> OpenCdioDisc(const std::string& device, bool image, std::s
   toc.first = static_cast<uint8_t>(first);
   toc.last = static_cast<uint8_t>(last);
   for (int t = first; t <= last; ++t) {
-    lba_t lba = cdio_get_track_lba(disc->cdio, static_cast<track_t>(t));
+    lba_t lba = lib->get_track_lba(disc->cdio, static_cast<track_t>(t));
     if (lba == CDIO_INVALID_LBA) {
       *error = device + ": cannot read where track " + std::to_string(t) + " starts";
       return nullptr;
     }
     toc.tracks[t].start = static_cast<uint32_t>(lba);
-    bool data = cdio_get_track_format(disc->cdio, static_cast<track_t>(t)) != TRACK_FORMAT_AUDIO;
+    bool data = lib->get_track_format(disc->cdio, static_cast<track_t>(t)) != TRACK_FORMAT_AUDIO;
     uint8_t control = data ? 0x40 : 0;
-    if (cdio_get_track_copy_permit(disc->cdio, static_cast<track_t>(t)) == CDIO_TRACK_FLAG_TRUE) {
+    if (lib->get_track_copy_permit(disc->cdio, static_cast<track_t>(t)) == CDIO_TRACK_FLAG_TRUE) {
       control |= 0x02;
     }
-    if (cdio_get_track_preemphasis(disc->cdio, static_cast<track_t>(t)) == CDIO_TRACK_FLAG_TRUE) {
+    if (lib->get_track_preemphasis(disc->cdio, static_cast<track_t>(t)) == CDIO_TRACK_FLAG_TRUE) {
       control |= 0x01;
     }
     toc.tracks[t].control = control;
   }
-  lba_t leadOut = cdio_get_track_lba(disc->cdio, CDIO_CDROM_LEADOUT_TRACK);
+  lba_t leadOut = lib->get_track_lba(disc->cdio, CDIO_CDROM_LEADOUT_TRACK);
   if (leadOut == CDIO_INVALID_LBA) {
     *error = device + ": cannot read where the disc ends";
     return nullptr;

@@ -1,5 +1,6 @@
 #include "pngio/pngio.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 // libpng's simplified API (png_image) reports errors in the image's message and never jumps
 // through the caller's frames, so every object here is released on every path.
@@ -25,10 +27,50 @@ constexpr size_t kMaxFileBytes = size_t{256} << 20;
 // What transparent pixels are laid over.
 const png_color kBlack = {0, 0, 0};
 
+// libpng, opened at the first picture read or written: a program that handles none (a headless
+// run without dumps) never loads it.
+struct PngLib {
+  decltype(&::png_sig_cmp) sig_cmp;
+  decltype(&::png_image_begin_read_from_memory) begin_read_from_memory;
+  decltype(&::png_image_finish_read) finish_read;
+  decltype(&::png_image_write_to_stdio) write_to_stdio;
+  decltype(&::png_image_free) image_free;
+};
+
+template <typename F>
+bool Find(void* library, const char* name, F* out, std::string* error) {
+  *out = reinterpret_cast<F>(dlsym(library, name));
+  if (!*out) *error = std::string("libpng has no ") + name;
+  return *out != nullptr;
+}
+
+// The library's functions, or null with `error` saying why it could not be opened.
+const PngLib* Png(std::string* error) {
+  static PngLib lib;
+  static std::string failure;
+  static bool opened = false;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* png = dlopen("libpng16.so.16", RTLD_NOW | RTLD_LOCAL);
+    if (!png) {
+      failure = dlerror();
+      return;
+    }
+    opened = Find(png, "png_sig_cmp", &lib.sig_cmp, &failure) &&
+             Find(png, "png_image_begin_read_from_memory", &lib.begin_read_from_memory, &failure) &&
+             Find(png, "png_image_finish_read", &lib.finish_read, &failure) &&
+             Find(png, "png_image_write_to_stdio", &lib.write_to_stdio, &failure) &&
+             Find(png, "png_image_free", &lib.image_free, &failure);
+  });
+  if (!opened) *error = "cannot load libpng (" + failure + ")";
+  return opened ? &lib : nullptr;
+}
+
 // Releases what libpng holds for an image on every path.
 struct ImageGuard {
+  const PngLib* png;
   png_image* image;
-  ~ImageGuard() { png_image_free(image); }
+  ~ImageGuard() { png->image_free(image); }
 };
 
 std::string Problem(const std::string& path, const char* what, const png_image& image) {
@@ -67,7 +109,10 @@ std::string ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
 // in the target's place, and a failure leaves what was there as it was.
 std::string Write(const std::string& path, png_image& image, const void* pixels, int32_t stride,
                   const void* colourmap) {
-  ImageGuard guard{&image};
+  std::string failure;
+  const PngLib* png = Png(&failure);
+  if (!png) return path + ": " + failure;
+  ImageGuard guard{png, &image};
   std::string part = path + ".part";
   int fd =
       open(part.c_str(),
@@ -85,7 +130,7 @@ std::string Write(const std::string& path, png_image& image, const void* pixels,
     std::remove(part.c_str());
     return path + ": cannot write (" + std::strerror(e) + ")";
   }
-  bool written = png_image_write_to_stdio(&image, stream, 0, pixels, stride, colourmap) != 0;
+  bool written = png->write_to_stdio(&image, stream, 0, pixels, stride, colourmap) != 0;
   int e = errno;
   if (std::fclose(stream) != 0 && written) {
     written = false;
@@ -153,13 +198,16 @@ std::string WriteRgbaPng(const std::string& path, uint32_t width, uint32_t heigh
 
 std::string ReadPngBytes(const std::vector<uint8_t>& bytes, const std::string& name, Image* image,
                          RgbImage* rgb, bool* truecolour) {
-  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+  std::string failure;
+  const PngLib* lib = Png(&failure);
+  if (!lib) return name + ": " + failure;
+  if (bytes.size() < 8 || lib->sig_cmp(bytes.data(), 0, 8) != 0) {
     return name + ": not a PNG file";
   }
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  ImageGuard guard{&png};
-  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+  ImageGuard guard{lib, &png};
+  if (!lib->begin_read_from_memory(&png, bytes.data(), bytes.size())) {
     return Problem(name, "cannot read", png);
   }
   if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide ||
@@ -174,7 +222,7 @@ std::string ReadPngBytes(const std::vector<uint8_t>& bytes, const std::string& n
     rgb->width = png.width;
     rgb->height = png.height;
     rgb->rgb.assign(PNG_IMAGE_SIZE(png), 0);
-    if (!png_image_finish_read(&png, &kBlack, rgb->rgb.data(), 0, nullptr)) {
+    if (!lib->finish_read(&png, &kBlack, rgb->rgb.data(), 0, nullptr)) {
       return Problem(name, "cannot read", png);
     }
     return "";
@@ -184,13 +232,36 @@ std::string ReadPngBytes(const std::vector<uint8_t>& bytes, const std::string& n
   image->width = png.width;
   image->height = png.height;
   image->pixels.assign(PNG_IMAGE_SIZE(png), 0);
-  if (!png_image_finish_read(&png, &kBlack, image->pixels.data(), 0, colourmap.data())) {
+  if (!lib->finish_read(&png, &kBlack, image->pixels.data(), 0, colourmap.data())) {
     return Problem(name, "cannot read", png);
   }
   image->palette.clear();
   for (png_uint_32 i = 0; i < png.colormap_entries && i < 256; ++i) {
     image->palette.push_back({colourmap[3 * i], colourmap[3 * i + 1], colourmap[3 * i + 2]});
   }
+  return "";
+}
+
+std::string ReadRgbaPngBytes(const uint8_t* data, size_t size, uint32_t* width, uint32_t* height,
+                             std::vector<uint8_t>* rgba) {
+  std::string failure;
+  const PngLib* lib = Png(&failure);
+  if (!lib) return failure;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  ImageGuard guard{lib, &png};
+  if (!lib->begin_read_from_memory(&png, data, size)) return Problem("picture", "cannot read", png);
+  if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide ||
+      uint64_t{png.width} * png.height > kMaxPixels) {
+    return "picture: too large";
+  }
+  png.format = PNG_FORMAT_RGBA;
+  rgba->assign(PNG_IMAGE_SIZE(png), 0);
+  if (!lib->finish_read(&png, nullptr, rgba->data(), 0, nullptr)) {
+    return Problem("picture", "cannot read", png);
+  }
+  *width = png.width;
+  *height = png.height;
   return "";
 }
 

@@ -36,5 +36,8 @@ std::string ReadPng(const std::string& path, Image* image, RgbImage* rgb, bool* 
 // The same from the bytes of a file; `name` names it in the messages.
 std::string ReadPngBytes(const std::vector<uint8_t>& bytes, const std::string& name, Image* image,
                          RgbImage* rgb, bool* truecolour);
+// Any PNG in memory as width * height * 4 bytes of RGBA (straight alpha).
+std::string ReadRgbaPngBytes(const uint8_t* data, size_t size, uint32_t* width, uint32_t* height,
+                             std::vector<uint8_t>* rgba);
 
 }  // namespace pngio

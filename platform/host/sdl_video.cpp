@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <png.h>
 #include <unistd.h>
 
 #include "platform/host/files.h"
@@ -18,6 +17,7 @@
 #include "platform/mouse.h"
 #include "platform/textfont.h"
 #include "platform/video.h"
+#include "pngio/pngio.h"
 
 namespace {
 
@@ -51,20 +51,16 @@ std::string PicturesFolder() {
 
 // The application's icon on the window, as the desktop shows it.
 void SetWindowIcon(SDL_Window* window) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, kWindowIconPng, sizeof kWindowIconPng)) return;
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-            rgba.data(), static_cast<int>(image.width), static_cast<int>(image.height), 32,
-            static_cast<int>(image.width * 4), SDL_PIXELFORMAT_RGBA32)) {
-      SDL_SetWindowIcon(window, icon);
-      SDL_FreeSurface(icon);
-    }
+  uint32_t w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  if (!pngio::ReadRgbaPngBytes(kWindowIconPng, sizeof kWindowIconPng, &w, &h, &rgba).empty())
+    return;
+  if (SDL_Surface* icon =
+          SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), static_cast<int>(w), static_cast<int>(h),
+                                             32, static_cast<int>(w * 4), SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
   }
-  png_image_free(&image);
 }
 
 }  // namespace
