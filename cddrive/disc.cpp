@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "cddrive/cue.h"
@@ -162,7 +161,6 @@ std::unique_ptr<Disc> OpenSheet(const std::string& text, const std::string& path
   auto warn = [&](int line, const std::string& what) {
     if (warnings) warnings->push_back(sheetName + ":" + std::to_string(line) + ": " + what);
   };
-  struct stat st;
   CueSheet sheet;
   CueError cueError;
   if (!ParseCue(text, &sheet, &cueError)) return fail(cueError.line, cueError.reason);
@@ -174,9 +172,15 @@ std::unique_ptr<Disc> OpenSheet(const std::string& text, const std::string& path
     const CueFile& file = sheet.files[f];
     std::string found = FindFileNoCase(dir, file.name);
     if (found.empty()) return fail(file.line, "no file '" + file.name + "' beside the sheet");
-    if (stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      return fail(file.line, "'" + file.name + "' is not a file");
+    uint64_t size = 0;
+    bool notFile = false;
+    int fd = OpenRegularForReading(found, &size, &notFile);
+    if (fd < 0) {
+      return fail(file.line, notFile ? "'" + file.name + "' is not a file"
+                                     : "cannot open '" + file.name + "'");
     }
+    auto raw = std::make_unique<RawSource>();
+    raw->fd = fd;  // closed with the source, whichever way the file is read
     bool data = false;
     int sectorBytes = 0;
     for (const CueTrack& t : sheet.tracks) {
@@ -198,11 +202,7 @@ std::unique_ptr<Disc> OpenSheet(const std::string& text, const std::string& path
     if (file.type != FileType::Binary && file.type != FileType::Motorola) {
       return fail(file.line, "cannot read '" + file.name + "' as sound: " + why);
     }
-    auto raw = std::make_unique<RawSource>();
     raw->bigEndian = file.type == FileType::Motorola;
-    raw->fd = open(found.c_str(), O_RDONLY | O_CLOEXEC);
-    if (raw->fd < 0) return fail(file.line, "cannot open '" + file.name + "'");
-    uint64_t size = static_cast<uint64_t>(st.st_size);
     if (size % static_cast<uint64_t>(sectorBytes)) {
       warn(file.line, "'" + file.name + "' is not a whole number of " +
                           std::to_string(sectorBytes) + "-byte sectors");
@@ -301,22 +301,24 @@ std::unique_ptr<Disc> OpenImage(const std::string& path, std::string* error,
   size_t dot = name.rfind('.');
   std::string beside = FindFileNoCase(dir, name.substr(0, dot) + ".cue");
   if (dot != std::string::npos && !beside.empty()) return OpenCueDisc(beside, error, warnings);
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  uint64_t size = 0;
+  bool notFile = false;
+  int fd = OpenRegularForReading(path, &size, &notFile);
+  if (fd < 0) {
     *error = name + ": no such disc image";
     return nullptr;
   }
   std::string type = "BINARY", mode = "AUDIO";
+  uint8_t head[16] = {};
+  ssize_t got = pread(fd, head, sizeof head, 0);
+  close(fd);
   if (EndsWithNoCase(name, ".iso")) {
     mode = "MODE1/2048";
   } else {
-    uint8_t head[16] = {};
-    std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(head), sizeof head);
     static const uint8_t kSync[12] = {0,    0xff, 0xff, 0xff, 0xff, 0xff,
                                       0xff, 0xff, 0xff, 0xff, 0xff, 0};
     std::string why;
-    if (in.gcount() == 16 && std::memcmp(head, kSync, 12) == 0) {
+    if (got == 16 && std::memcmp(head, kSync, 12) == 0) {
       mode = head[15] == 2 ? "MODE2/2352" : "MODE1/2352";
     } else if (OpenSoundFile(path, &why)) {
       type = "WAVE";
@@ -331,22 +333,50 @@ std::unique_ptr<Disc> OpenImage(const std::string& path, std::string* error,
 
 }  // namespace
 
+int OpenRegularForReading(const std::string& path, uint64_t* size, bool* notFile) {
+  *notFile = false;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *notFile = true;
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *size = static_cast<uint64_t>(st.st_size);
+  return fd;
+}
+
 std::unique_ptr<Disc> OpenCueDisc(const std::string& path, std::string* error,
                                   std::vector<std::string>* warnings) {
   std::string sheetName = BaseOf(path);
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    *error = sheetName + ": cannot open the sheet: " + std::strerror(errno);
+  uint64_t size = 0;
+  bool notFile = false;
+  int fd = OpenRegularForReading(path, &size, &notFile);
+  if (fd < 0) {
+    *error =
+        sheetName + (notFile ? ": not a file"
+                             : std::string(": cannot open the sheet: ") + std::strerror(errno));
     return nullptr;
   }
-  if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxCueBytes) {
-    *error = sheetName + (S_ISREG(st.st_mode) ? ": too large for a CUE sheet" : ": not a file");
+  if (size > kMaxCueBytes) {
+    close(fd);
+    *error = sheetName + ": too large for a CUE sheet";
     return nullptr;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return OpenSheet(text.str(), path, error, warnings);
+  // Read no more than the size seen at the open, whatever the file grows to meanwhile.
+  std::string text(static_cast<size_t>(size), '\0');
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = read(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  text.resize(done);
+  return OpenSheet(text, path, error, warnings);
 }
 
 std::unique_ptr<Disc> OpenDiscSource(const std::string& source, std::string* error,

@@ -41,6 +41,11 @@ std::unique_ptr<Disc> OpenCdioDisc(const std::string& device, bool image, std::s
 std::unique_ptr<Disc> OpenDiscSource(const std::string& source, std::string* error,
                                      std::vector<std::string>* warnings = nullptr);
 
+// Opens a file for reading without ever waiting on one that is not a regular file (a FIFO or
+// device put in its place): the descriptor and its size, or -1 with `notFile` telling a file
+// of another kind from one that cannot be opened (errno).
+int OpenRegularForReading(const std::string& path, uint64_t* size, bool* notFile);
+
 // The file a sheet names, found relative to `dir` with names compared without regard to case
 // where the exact name is missing; empty when there is none.
 std::string FindFileNoCase(const std::string& dir, const std::string& name);

@@ -1,8 +1,12 @@
 // Sound files through libsndfile, made 44100 Hz stereo with libsamplerate where they differ.
 #include "cddrive/sound.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "cddrive/disc.h"
@@ -24,9 +28,12 @@ struct SndFile final : SoundFile {
   size_t inHeld = 0, inOffset = 0;  // stereo frames in `stereo` not yet taken, and where
   bool inEnded = false;
 
+  int fd = -1;
+
   ~SndFile() override {
     if (resampler) lib->src_delete(resampler);
     if (file) lib->sf_close(file);
+    if (fd >= 0) close(fd);
   }
 
   uint32_t Sectors() const override { return sectors; }
@@ -98,7 +105,14 @@ std::unique_ptr<SoundFile> OpenSoundFile(const std::string& path, std::string* w
   auto snd = std::make_unique<SndFile>();
   snd->lib = OpenSoundLibs(why);
   if (!snd->lib) return nullptr;
-  snd->file = snd->lib->sf_open(path.c_str(), SFM_READ, &snd->info);
+  uint64_t size = 0;
+  bool notFile = false;
+  snd->fd = OpenRegularForReading(path, &size, &notFile);
+  if (snd->fd < 0) {
+    *why = notFile ? "not a file" : std::strerror(errno);
+    return nullptr;
+  }
+  snd->file = snd->lib->sf_open_fd(snd->fd, SFM_READ, &snd->info, SF_FALSE);
   if (!snd->file) {
     *why = snd->lib->sf_strerror(nullptr);
     return nullptr;

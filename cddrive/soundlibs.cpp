@@ -27,7 +27,7 @@ const SoundLibs* OpenSoundLibs(std::string* error) {
       failure = dlerror();
       return;
     }
-    opened = Find(snd, "sf_open", &libs.sf_open, &failure) &&
+    opened = Find(snd, "sf_open_fd", &libs.sf_open_fd, &failure) &&
              Find(snd, "sf_close", &libs.sf_close, &failure) &&
              Find(snd, "sf_readf_float", &libs.sf_readf_float, &failure) &&
              Find(snd, "sf_seek", &libs.sf_seek, &failure) &&

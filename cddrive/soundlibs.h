@@ -9,7 +9,7 @@
 #include <string>
 
 struct SoundLibs {
-  decltype(&::sf_open) sf_open;
+  decltype(&::sf_open_fd) sf_open_fd;
   decltype(&::sf_close) sf_close;
   decltype(&::sf_readf_float) sf_readf_float;
   decltype(&::sf_seek) sf_seek;

@@ -1,6 +1,7 @@
 // CUE sheets: what each construct lays out on the disc, the files found as DOS found them,
 // and bad sheets refused with their line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -300,6 +301,8 @@ TEST(CueDisc, ProblemsWithTheFilesNameTheSheetAndLine) {
        "disc.cue:1: cannot read 'junk.txt' as sound"},
       {"a directory", "FILE sub WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
        "disc.cue:1: 'sub' is not a file"},
+      {"a FIFO, never waited on", "FILE pipe BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+       "disc.cue:1: 'pipe' is not a file"},
       {"bad syntax", "FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 1 0:0\n",
        "disc.cue:3: '0:0' is not mm:ss:ff"},
   };
@@ -308,6 +311,7 @@ TEST(CueDisc, ProblemsWithTheFilesNameTheSheetAndLine) {
     WriteSound(dir / "a.wav", 1, 100);
     dir.Write("junk.txt", "this is not a sound");
     std::filesystem::create_directory(dir.path / "sub");
+    ASSERT_EQ(mkfifo((dir.path / "pipe").c_str(), 0600), 0);
     dir.Write("disc.cue", c.sheet);
     std::string error;
     EXPECT_FALSE(cd::OpenCueDisc(dir / "disc.cue", &error)) << c.what;
@@ -316,6 +320,14 @@ TEST(CueDisc, ProblemsWithTheFilesNameTheSheetAndLine) {
   std::string error;
   EXPECT_FALSE(cd::OpenDiscSource("/nonexistent/disc.cue", &error));
   EXPECT_NE(error.find("disc.cue: cannot open the sheet"), std::string::npos) << error;
+  // A FIFO as the sheet or as a lone image is refused without waiting for a writer.
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir.path / "pipe.cue").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir.path / "feed.bin").c_str(), 0600), 0);
+  EXPECT_FALSE(cd::OpenDiscSource(dir / "pipe.cue", &error));
+  EXPECT_EQ(error, "pipe.cue: not a file");
+  EXPECT_FALSE(cd::OpenDiscSource(dir / "feed.bin", &error));
+  EXPECT_EQ(error, "feed.bin: no such disc image");
   EXPECT_FALSE(cd::OpenDiscSource("empty", &error));
   EXPECT_EQ(error, "");
 }
