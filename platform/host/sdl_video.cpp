@@ -53,8 +53,8 @@ std::string PicturesFolder() {
 void SetWindowIcon(SDL_Window* window) {
   uint32_t w = 0, h = 0;
   std::vector<uint8_t> rgba;
-  if (!pngio::ReadRgbaPngBytes(kWindowIconPng, sizeof kWindowIconPng, &w, &h, &rgba).empty())
-    return;
+  std::string error = pngio::ReadRgbaPngBytes(kWindowIconPng, sizeof kWindowIconPng, &w, &h, &rgba);
+  if (!error.empty()) return;  // a window without an icon
   if (SDL_Surface* icon =
           SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), static_cast<int>(w), static_cast<int>(h),
                                              32, static_cast<int>(w * 4), SDL_PIXELFORMAT_RGBA32)) {
