@@ -1,5 +1,6 @@
 #include "platform/video.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,12 +20,19 @@ size_t VideoDirtyFrom = kVideoMemorySize, VideoDirtyTo = 0;
 void ClearVideoMemory() {
 #ifndef NDEBUG
   // Debug builds check that no write went unnoted: outside the noted range all is zero.
-  for (size_t i = 0; i < kVideoMemorySize; ++i) {
-    if (VideoMemory[i] != 0 && (i < VideoDirtyFrom || i >= VideoDirtyTo)) {
-      std::fprintf(stderr, "video memory written at %zx without a note\n", i);
+  static const uint8_t kZero[4096] = {};
+  auto checkZero = [](size_t from, size_t to) {
+    for (size_t at = from; at < to; at += sizeof kZero) {
+      size_t n = std::min(sizeof kZero, to - at);
+      if (std::memcmp(VideoMemory + at, kZero, n) == 0) continue;
+      while (VideoMemory[at] == 0) ++at;
+      std::fprintf(stderr, "video memory written at %zx without a note\n", at);
       std::abort();
     }
-  }
+  };
+  checkZero(0, std::min<size_t>(VideoDirtyFrom, kVideoMemorySize));
+  checkZero(std::max(VideoDirtyTo, std::min<size_t>(VideoDirtyFrom, kVideoMemorySize)),
+            kVideoMemorySize);
 #endif
   if (VideoDirtyFrom < VideoDirtyTo) {
     std::memset(VideoMemory + VideoDirtyFrom, 0, VideoDirtyTo - VideoDirtyFrom);
