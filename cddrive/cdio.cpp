@@ -1,11 +1,10 @@
 // Real drives (and images libcdio reads itself) through libcdio, with the audio read digitally.
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
-#include <dlfcn.h>
 
 #include <cstring>
-#include <mutex>
 
+#include "base/dynlib.h"
 #include "cddrive/disc.h"
 
 namespace cd {
@@ -28,38 +27,27 @@ struct CdioLib {
   decltype(&::cdio_read_audio_sectors) read_audio_sectors;
 };
 
-template <typename F>
-bool Find(void* library, const char* name, F* out, std::string* error) {
-  *out = reinterpret_cast<F>(dlsym(library, name));
-  if (!*out) *error = std::string("libcdio has no ") + name;
-  return *out != nullptr;
-}
-
 const CdioLib* Cdio(std::string* error) {
-  static CdioLib lib;
-  static std::string failure;
-  static bool opened = false;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    void* cdio = dlopen("libcdio.so.19", RTLD_NOW | RTLD_LOCAL);
-    if (!cdio) {
-      failure = dlerror();
-      return;
-    }
-    opened = Find(cdio, "cdio_log_set_handler", &lib.log_set_handler, &failure) &&
-             Find(cdio, "cdio_open", &lib.open, &failure) &&
-             Find(cdio, "cdio_open_cue", &lib.open_cue, &failure) &&
-             Find(cdio, "cdio_destroy", &lib.destroy, &failure) &&
-             Find(cdio, "cdio_get_first_track_num", &lib.get_first_track_num, &failure) &&
-             Find(cdio, "cdio_get_num_tracks", &lib.get_num_tracks, &failure) &&
-             Find(cdio, "cdio_get_track_lba", &lib.get_track_lba, &failure) &&
-             Find(cdio, "cdio_get_track_format", &lib.get_track_format, &failure) &&
-             Find(cdio, "cdio_get_track_copy_permit", &lib.get_track_copy_permit, &failure) &&
-             Find(cdio, "cdio_get_track_preemphasis", &lib.get_track_preemphasis, &failure) &&
-             Find(cdio, "cdio_read_audio_sectors", &lib.read_audio_sectors, &failure);
-  });
-  if (!opened) *error = "cannot load libcdio (" + failure + ")";
-  return opened ? &lib : nullptr;
+  const CdioLib* lib = dynlib::Once<CdioLib>(
+      [](CdioLib* t, std::string* failure) {
+        dynlib::Library cdio("libcdio.so.19", "libcdio");
+        cdio.Find("cdio_log_set_handler", &t->log_set_handler);
+        cdio.Find("cdio_open", &t->open);
+        cdio.Find("cdio_open_cue", &t->open_cue);
+        cdio.Find("cdio_destroy", &t->destroy);
+        cdio.Find("cdio_get_first_track_num", &t->get_first_track_num);
+        cdio.Find("cdio_get_num_tracks", &t->get_num_tracks);
+        cdio.Find("cdio_get_track_lba", &t->get_track_lba);
+        cdio.Find("cdio_get_track_format", &t->get_track_format);
+        cdio.Find("cdio_get_track_copy_permit", &t->get_track_copy_permit);
+        cdio.Find("cdio_get_track_preemphasis", &t->get_track_preemphasis);
+        cdio.Find("cdio_read_audio_sectors", &t->read_audio_sectors);
+        *failure = cdio.error();
+        return cdio.ok();
+      },
+      error);
+  if (!lib) *error = "cannot load libcdio (" + *error + ")";
+  return lib;
 }
 
 struct CdioDisc final : Disc {

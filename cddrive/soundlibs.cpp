@@ -1,42 +1,23 @@
 #include "cddrive/soundlibs.h"
 
-#include <dlfcn.h>
-
-#include <mutex>
-
-namespace {
-
-template <typename F>
-bool Find(void* library, const char* name, F* out, std::string* error) {
-  *out = reinterpret_cast<F>(dlsym(library, name));
-  if (!*out) *error = std::string("the sound library has no ") + name;
-  return *out != nullptr;
-}
-
-}  // namespace
+#include "base/dynlib.h"
 
 const SoundLibs* OpenSoundLibs(std::string* error) {
-  static SoundLibs libs;
-  static std::string failure;
-  static bool opened = false;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    void* snd = dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL);
-    void* src = dlopen("libsamplerate.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!snd || !src) {
-      failure = dlerror();
-      return;
-    }
-    opened = Find(snd, "sf_open_fd", &libs.sf_open_fd, &failure) &&
-             Find(snd, "sf_close", &libs.sf_close, &failure) &&
-             Find(snd, "sf_readf_float", &libs.sf_readf_float, &failure) &&
-             Find(snd, "sf_seek", &libs.sf_seek, &failure) &&
-             Find(snd, "sf_strerror", &libs.sf_strerror, &failure) &&
-             Find(src, "src_new", &libs.src_new, &failure) &&
-             Find(src, "src_delete", &libs.src_delete, &failure) &&
-             Find(src, "src_reset", &libs.src_reset, &failure) &&
-             Find(src, "src_process", &libs.src_process, &failure);
-  });
-  if (!opened) *error = failure;
-  return opened ? &libs : nullptr;
+  return dynlib::Once<SoundLibs>(
+      [](SoundLibs* t, std::string* failure) {
+        dynlib::Library snd("libsndfile.so.1", "the sound library");
+        dynlib::Library src("libsamplerate.so.0", "the sound library");
+        snd.Find("sf_open_fd", &t->sf_open_fd);
+        snd.Find("sf_close", &t->sf_close);
+        snd.Find("sf_readf_float", &t->sf_readf_float);
+        snd.Find("sf_seek", &t->sf_seek);
+        snd.Find("sf_strerror", &t->sf_strerror);
+        src.Find("src_new", &t->src_new);
+        src.Find("src_delete", &t->src_delete);
+        src.Find("src_reset", &t->src_reset);
+        src.Find("src_process", &t->src_process);
+        *failure = !snd.ok() ? snd.error() : src.error();
+        return snd.ok() && src.ok();
+      },
+      error);
 }

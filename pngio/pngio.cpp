@@ -1,6 +1,5 @@
 #include "pngio/pngio.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -9,7 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+
+#include "base/dynlib.h"
 
 // libpng's simplified API (png_image) reports errors in the image's message and never jumps
 // through the caller's frames, so every object here is released on every path.
@@ -37,33 +37,22 @@ struct PngLib {
   decltype(&::png_image_free) image_free;
 };
 
-template <typename F>
-bool Find(void* library, const char* name, F* out, std::string* error) {
-  *out = reinterpret_cast<F>(dlsym(library, name));
-  if (!*out) *error = std::string("libpng has no ") + name;
-  return *out != nullptr;
-}
-
 // The library's functions, or null with `error` saying why it could not be opened.
 const PngLib* Png(std::string* error) {
-  static PngLib lib;
-  static std::string failure;
-  static bool opened = false;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    void* png = dlopen("libpng16.so.16", RTLD_NOW | RTLD_LOCAL);
-    if (!png) {
-      failure = dlerror();
-      return;
-    }
-    opened = Find(png, "png_sig_cmp", &lib.sig_cmp, &failure) &&
-             Find(png, "png_image_begin_read_from_memory", &lib.begin_read_from_memory, &failure) &&
-             Find(png, "png_image_finish_read", &lib.finish_read, &failure) &&
-             Find(png, "png_image_write_to_stdio", &lib.write_to_stdio, &failure) &&
-             Find(png, "png_image_free", &lib.image_free, &failure);
-  });
-  if (!opened) *error = "cannot load libpng (" + failure + ")";
-  return opened ? &lib : nullptr;
+  const PngLib* lib = dynlib::Once<PngLib>(
+      [](PngLib* t, std::string* failure) {
+        dynlib::Library png("libpng16.so.16", "libpng");
+        png.Find("png_sig_cmp", &t->sig_cmp);
+        png.Find("png_image_begin_read_from_memory", &t->begin_read_from_memory);
+        png.Find("png_image_finish_read", &t->finish_read);
+        png.Find("png_image_write_to_stdio", &t->write_to_stdio);
+        png.Find("png_image_free", &t->image_free);
+        *failure = png.error();
+        return png.ok();
+      },
+      error);
+  if (!lib) *error = "cannot load libpng (" + *error + ")";
+  return lib;
 }
 
 // Releases what libpng holds for an image on every path.

@@ -3,25 +3,22 @@
 
 #include <dlfcn.h>
 
+#include "base/dynlib.h"
+
 SdlApi Sdl;
 
 bool LoadSdl(std::string* error) {
-  static void* library = nullptr;
-  if (library) return true;
-  void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    *error = dlerror();
-    return false;
-  }
-#define KOLIBRI_SDL_FIND(name)                                           \
-  Sdl.name = reinterpret_cast<decltype(Sdl.name)>(dlsym(handle, #name)); \
-  if (!Sdl.name) {                                                       \
-    *error = "SDL has no " #name;                                        \
-    dlclose(handle);                                                     \
-    return false;                                                        \
-  }
+  static bool loaded = false;
+  if (loaded) return true;
+  dynlib::Library sdl("libSDL2-2.0.so.0", "SDL");
+#define KOLIBRI_SDL_FIND(name) sdl.Find(#name, &Sdl.name);
   KOLIBRI_SDL_FUNCTIONS(KOLIBRI_SDL_FIND)
 #undef KOLIBRI_SDL_FIND
-  library = handle;
+  if (!sdl.ok()) {
+    *error = sdl.error();
+    if (sdl.handle()) dlclose(sdl.handle());
+    return false;
+  }
+  loaded = true;
   return true;
 }
