@@ -47,8 +47,7 @@ void WriteRun(uint32_t* offset, uint32_t count, uint8_t colour) {
   while (count > 0) {
     uint32_t room = kBankSize - *offset;
     uint32_t n = count < room ? count : room;
-    std::memset(BankWindow + *offset, colour, n);
-    NoteVideoWritten(BankWindow + *offset, n);
+    WindowFill(*offset, colour, n);
     *offset += n;
     count -= n;
     if (*offset == kBankSize) {
@@ -123,8 +122,7 @@ void DrawLine(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t colour
       CurrentBank = bank;
       SetBank();
     }
-    BankWindow[address & 0xFFFF] = colour;
-    NoteVideoWritten(&BankWindow[address & 0xFFFF], 1);
+    WindowWrite(address & 0xFFFF, colour);
   }
 }
 

@@ -44,8 +44,7 @@ void PutPixel(uint16_t x, uint16_t y, uint8_t colour) {
     CurrentBank = bank;
     SetBank();
   }
-  BankWindow[a & 0xFFFF] = colour;
-  NoteVideoWritten(&BankWindow[a & 0xFFFF], 1);
+  WindowWrite(a & 0xFFFF, colour);
 }
 
 uint8_t GetPixel(uint16_t x, uint16_t y) {
@@ -70,8 +69,7 @@ void ClearScreen() {
   CurrentBank = 0;
   SetBank();
   for (int i = 0; i < 5; ++i) {
-    std::memset(BankWindow, 0, kBankSize);
-    NoteVideoWritten(BankWindow, kBankSize);
+    WindowFill(0, 0, kBankSize);
     NextBank();
   }
 }
@@ -86,7 +84,6 @@ void ClearContentArea() {
   for (const auto& step : kSteps) {
     CurrentBank = step.bank;
     SetBank();
-    std::memset(BankWindow + step.from, 0, step.to - step.from + 1);
-    NoteVideoWritten(BankWindow + step.from, step.to - step.from + 1);
+    WindowFill(step.from, 0, step.to - step.from + 1);
   }
 }

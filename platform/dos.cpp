@@ -221,7 +221,6 @@ uint16_t FileRead(DosFile& file, void* destination, uint32_t count, uint32_t* do
   if (count == 0) return 0;
   if (!PlaceStream(*f)) return kErrorDiskRead;
   size_t n = std::fread(destination, 1, count, f->stream);
-  NoteVideoWritten(destination, n);
   *done = static_cast<uint32_t>(n);
   f->position += *done;
   f->streamAt = f->position;
@@ -275,15 +274,36 @@ void FileSeekChecked(DosFile& file, uint32_t offset) {
   if (uint16_t e = FileSeek(file, offset)) RunTimeError(e);
 }
 
-void FileReadExact(DosFile& file, void* destination, uint32_t count) {
-  uint32_t done;
-  if (uint16_t e = FileRead(file, destination, count, &done)) RunTimeError(e);
+namespace {
+
+// The checked read's end: a failed read, or a file that ends before `count`, ends the program.
+void EndUnlessWhole(DosFile& file, uint16_t error, uint32_t done, uint32_t count) {
+  if (error) RunTimeError(error);
   if (done < count) {
     const OpenFile* f = Lookup(file);
     NoteFailure("\"%s\" ends too soon: it is shorter than its format needs",
                 f ? f->name.c_str() : "?");
     RunTimeError(kErrorDiskRead);
   }
+}
+
+}  // namespace
+
+void FileReadExact(DosFile& file, void* destination, uint32_t count) {
+  uint32_t done;
+  uint16_t e = FileRead(file, destination, count, &done);
+  EndUnlessWhole(file, e, done, count);
+}
+
+void FileReadExactToWindow(DosFile& file, uint32_t windowOffset, uint32_t count) {
+  static uint8_t block[kBankSize];
+  if (windowOffset > kBankSize) windowOffset = kBankSize;
+  if (count > kBankSize - windowOffset) count = kBankSize - windowOffset;
+  uint32_t done;
+  uint16_t e = FileRead(file, block, count, &done);
+  // What came lands on the screen before a failure ends the program, as a DOS read leaves it.
+  WindowStore(windowOffset, block, done);
+  EndUnlessWhole(file, e, done, count);
 }
 
 uint32_t FileReadChecked(DosFile& file, void* destination, uint32_t count) {

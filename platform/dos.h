@@ -37,6 +37,8 @@ void FileCreateChecked(DosFile& file, const char* name);
 void FileSeekChecked(DosFile& file, uint32_t offset);
 // Reads exactly `count` bytes; a file that ends first is error 100.
 void FileReadExact(DosFile& file, void* destination, uint32_t count);
+// The same into the window at A000h from `windowOffset` on (cut at the window's end).
+void FileReadExactToWindow(DosFile& file, uint32_t windowOffset, uint32_t count);
 // Reads up to `count` bytes and returns how many came.
 uint32_t FileReadChecked(DosFile& file, void* destination, uint32_t count);
 void FileWriteChecked(DosFile& file, const void* source, uint32_t count);

@@ -7,46 +7,81 @@
 
 #include "platform/machine.h"
 
-uint8_t VideoMemory[kVideoMemorySize];
-uint8_t* BankWindow = VideoMemory;
+namespace {
+
+uint8_t memory[kVideoMemorySize];
+// The bank shown, as an offset into the card's memory; kNoBank for a bank beyond it.
+constexpr uint32_t kNoBank = ~0u;
+uint32_t windowBase = 0;
+// What a window onto a bank the card does not have reads.
+const uint8_t offCardWindow[kBankSize] = {};
+
+// The bytes written since the memory was last cleared lie in [dirtyFrom, dirtyTo), so that a
+// clear wipes only those (most mode sets find the card's memory untouched).
+size_t dirtyFrom = kVideoMemorySize, dirtyTo = 0;
+
+void NoteWritten(size_t from, size_t length) {
+  const size_t last = from + length - 1;
+  for (size_t b = from >> kVideoBlockShift; b <= last >> kVideoBlockShift; ++b) {
+    VideoBlockStamps[b] = VideoEpoch;
+  }
+  VideoLastWrite = VideoEpoch;
+  if (from < dirtyFrom) dirtyFrom = from;
+  if (last + 1 > dirtyTo) dirtyTo = last + 1;
+}
+
+// The part of a window write that lands on the card: its offset in the card's memory and its
+// length, or false when nothing does.
+bool Landing(uint32_t offset, uint32_t* count, size_t* at) {
+  if (windowBase == kNoBank || offset >= kBankSize) return false;
+  if (*count > kBankSize - offset) *count = kBankSize - offset;
+  if (*count == 0) return false;
+  *at = size_t{windowBase} + offset;
+  return true;
+}
+
+}  // namespace
+
+const uint8_t (&VideoMemory)[kVideoMemorySize] = memory;
+const uint8_t* BankWindow = memory;
 uint8_t TextBuffer[kTextColumns * kTextRows * 2];
 uint8_t Dac[768];
 DisplayState Display;
 uint64_t VideoEpoch = 1;
 uint64_t VideoLastWrite = 1;
 uint64_t VideoBlockStamps[kVideoMemorySize >> kVideoBlockShift] = {};
-size_t VideoDirtyFrom = kVideoMemorySize, VideoDirtyTo = 0;
+
+void WindowWrite(uint32_t offset, uint8_t value) {
+  uint32_t count = 1;
+  size_t at;
+  if (!Landing(offset, &count, &at)) return;
+  memory[at] = value;
+  NoteWritten(at, 1);
+}
+
+void WindowFill(uint32_t offset, uint8_t value, uint32_t count) {
+  size_t at;
+  if (!Landing(offset, &count, &at)) return;
+  std::memset(memory + at, value, count);
+  NoteWritten(at, count);
+}
+
+void WindowStore(uint32_t offset, const void* bytes, uint32_t count) {
+  size_t at;
+  if (!Landing(offset, &count, &at)) return;
+  std::memcpy(memory + at, bytes, count);
+  NoteWritten(at, count);
+}
 
 void ClearVideoMemory() {
-#ifndef NDEBUG
-  // Debug builds check that no write went unnoted: outside the noted range all is zero.
-  static const uint8_t kZero[4096] = {};
-  auto checkZero = [](size_t from, size_t to) {
-    for (size_t at = from; at < to; at += sizeof kZero) {
-      size_t n = std::min(sizeof kZero, to - at);
-      if (std::memcmp(VideoMemory + at, kZero, n) == 0) continue;
-      while (VideoMemory[at] == 0) ++at;
-      std::fprintf(stderr, "video memory written at %zx without a note\n", at);
-      std::abort();
-    }
-  };
-  checkZero(0, std::min<size_t>(VideoDirtyFrom, kVideoMemorySize));
-  checkZero(std::max(VideoDirtyTo, std::min<size_t>(VideoDirtyFrom, kVideoMemorySize)),
-            kVideoMemorySize);
-#endif
-  if (VideoDirtyFrom < VideoDirtyTo) {
-    std::memset(VideoMemory + VideoDirtyFrom, 0, VideoDirtyTo - VideoDirtyFrom);
-  }
-  VideoDirtyFrom = kVideoMemorySize;
-  VideoDirtyTo = 0;
+  if (dirtyFrom < dirtyTo) std::memset(memory + dirtyFrom, 0, dirtyTo - dirtyFrom);
+  dirtyFrom = kVideoMemorySize;
+  dirtyTo = 0;
   for (auto& stamp : VideoBlockStamps) stamp = VideoEpoch;
   VideoLastWrite = VideoEpoch;
 }
 
 namespace {
-
-// Window onto a bank the card does not have: writes land here and are wiped at selection.
-uint8_t offCardWindow[kBankSize];
 
 constexpr uint64_t kFrameMicrosNum = 1000000;  // a frame lasts 1e6 / rate us
 constexpr uint64_t kRetraceMicros = 64;  // the vertical sync: two lines at the end of each frame
@@ -94,9 +129,10 @@ void EnterGraphicsMode(uint16_t mode, int width, int height) {
 void ShowBank(uint32_t bank) {
   Display.bank = bank;
   if (bank < kVideoMemorySize / kBankSize) {
-    BankWindow = VideoMemory + bank * kBankSize;
+    windowBase = bank * kBankSize;
+    BankWindow = memory + windowBase;
   } else {
-    std::memset(offCardWindow, 0, sizeof offCardWindow);
+    windowBase = kNoBank;
     BankWindow = offCardWindow;
   }
 }

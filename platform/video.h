@@ -9,10 +9,21 @@ constexpr uint32_t kBankSize = 65536;
 constexpr int kTextColumns = 80;
 constexpr int kTextRows = 25;
 
-// The card's memory; the first 307200 bytes are the 640 x 480 picture.
-extern uint8_t VideoMemory[kVideoMemorySize];
-// The 64 KiB window at A000h onto the bank that the card shows.
-extern uint8_t* BankWindow;
+// The card's memory, for reading; the first 307200 bytes are the 640 x 480 picture. Only the
+// card's own writes change it (the window writes below, a mode set), and each stamps what it
+// wrote, so that the window host never misses a change.
+extern const uint8_t (&VideoMemory)[kVideoMemorySize];
+// The 64 KiB window at A000h onto the bank that the card shows, for reading; a bank beyond the
+// card's memory reads as zeros.
+extern const uint8_t* BankWindow;
+
+// The program's writes into the window at A000h: a byte, a run of one value, a block. Offsets
+// are within the window; what would run past its end is cut there. On a bank beyond the card's
+// memory the writes are dropped.
+void WindowWrite(uint32_t offset, uint8_t value);
+void WindowFill(uint32_t offset, uint8_t value, uint32_t count);
+void WindowStore(uint32_t offset, const void* bytes, uint32_t count);
+
 // When each part of the card's memory was last written, for the window host: every write
 // stamps its 256-byte blocks with the current VideoEpoch, which each look of the window host
 // moves on, so that a look compares only what was written since its last one, and nothing at
@@ -21,23 +32,6 @@ constexpr uint32_t kVideoBlockShift = 8;
 extern uint64_t VideoEpoch;      // the stamp of writes from now on
 extern uint64_t VideoLastWrite;  // the stamp of the latest write
 extern uint64_t VideoBlockStamps[kVideoMemorySize >> kVideoBlockShift];
-// The bytes written since the memory was last cleared lie in [VideoDirtyFrom, VideoDirtyTo),
-// so that a clear wipes only those (most mode sets find the card's memory untouched).
-extern size_t VideoDirtyFrom, VideoDirtyTo;
-// Notes `length` bytes written at `at`; a pointer elsewhere (a bank off the card, main memory)
-// is ignored.
-inline void NoteVideoWritten(const void* at, size_t length) {
-  const auto p = reinterpret_cast<uintptr_t>(at), base = reinterpret_cast<uintptr_t>(VideoMemory);
-  if (p < base || p >= base + kVideoMemorySize || length == 0) return;
-  const size_t from = p - base;
-  const size_t last = length < kVideoMemorySize - from ? from + length - 1 : kVideoMemorySize - 1;
-  for (size_t b = from >> kVideoBlockShift; b <= last >> kVideoBlockShift; ++b) {
-    VideoBlockStamps[b] = VideoEpoch;
-  }
-  VideoLastWrite = VideoEpoch;
-  if (from < VideoDirtyFrom) VideoDirtyFrom = from;
-  if (last + 1 > VideoDirtyTo) VideoDirtyTo = last + 1;
-}
 // Zeroes the card's memory, as a mode set does, and notes it all changed for the window host.
 void ClearVideoMemory();
 // Whether any of `length` bytes from offset `from` was written with a stamp of `since` or later.

@@ -107,8 +107,10 @@ void DrawRotozoomFrame(const uint8_t* texture, uint8_t* frame, uint16_t s, uint1
 }
 
 void DrawRotozoom(int16_t s, int16_t c) {
-  DrawRotozoomFrame(Texture, BankWindow, static_cast<uint16_t>(s), static_cast<uint16_t>(c));
-  NoteVideoWritten(BankWindow, kScreenWidth * kScreenHeight);
+  // The frame is drawn whole, then stored into the window at A000h in one block.
+  static uint8_t frame[kScreenWidth * kScreenHeight];
+  DrawRotozoomFrame(Texture, frame, static_cast<uint16_t>(s), static_cast<uint16_t>(c));
+  WindowStore(0, frame, sizeof frame);
   // The machines it was made for drew a frame in about a display period: the drawing lasts
   // until the next vertical retrace begins, so the picture turns at 70 frames a second.
   WorkCount += kScreenWidth * kScreenHeight;

@@ -23,10 +23,10 @@ void ShowPicture(const char* fileName) {
     SetBank();
     if (bank < 4) {
       // One read moves at most 65535 bytes.
-      FileReadExact(PictureFile, BankWindow, 6);
-      FileReadExact(PictureFile, BankWindow + 6, 65530);
+      FileReadExactToWindow(PictureFile, 0, 6);
+      FileReadExactToWindow(PictureFile, 6, 65530);
     } else {
-      FileReadExact(PictureFile, BankWindow, 0xB000);
+      FileReadExactToWindow(PictureFile, 0, 0xB000);
     }
   }
   FileReadExact(PictureFile, PaletteBuffer, sizeof PaletteBuffer);
@@ -46,13 +46,13 @@ void ShowPictureRect(uint16_t x, uint16_t y, uint16_t width, uint16_t height, co
       uint32_t a = r * 640 + x;
       uint32_t bankEnd = (uint32_t{CurrentBank} + 1) * kBankSize;
       if (a + width < bankEnd) {
-        FileReadExact(file, BankWindow + (a & 0xFFFF), width);
+        FileReadExactToWindow(file, a & 0xFFFF, width);
         if (a + 640 > bankEnd) NextBank();
       } else {
         uint32_t first = bankEnd > a ? bankEnd - a : 0;
-        FileReadExact(file, BankWindow + (a & 0xFFFF), first);
+        FileReadExactToWindow(file, a & 0xFFFF, first);
         NextBank();
-        FileReadExact(file, BankWindow, width - first);
+        FileReadExactToWindow(file, 0, width - first);
       }
     }
   }

@@ -335,7 +335,7 @@ struct OnTheScreen : testing::Test {
   static constexpr uint8_t kUntouched = 0xEE;
   void SetUp() override {
     SetGraphicsMode();
-    std::fill(VideoMemory, VideoMemory + 640 * 480, kUntouched);
+    FillOnCard(0, kUntouched, 640 * 480);
   }
   static Frame Screen() {
     Frame f;

@@ -222,8 +222,7 @@ TEST(ChipsetCard, EachChipsetEntersItsModeAndSelectsBanks) {
   for (uint16_t chipset = 1; chipset <= 26; ++chipset) {
     TestMachine machine(CardSettings(chipset));
     ChipsetNumber = chipset;
-    VideoMemory[0x12345] = 7;
-    NoteVideoWritten(&VideoMemory[0x12345], 1);
+    FillOnCard(0x12345, 7, 1);
     SetGraphicsMode();
     EXPECT_EQ(Display.kind, DisplayKind::Graphics) << chipset;
     EXPECT_EQ(Display.width, 640);

@@ -44,7 +44,7 @@ TEST_F(Drawing, LinesFollowTheStepRule) {
       {0, 0, 1, 3, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
   };
   for (const auto& c : kCases) {
-    std::fill(VideoMemory, VideoMemory + 307200, 0);
+    FillOnCard(0, 0, 307200);
     DrawLine(c.x1, c.y1, c.x2, c.y2, 1);
     EXPECT_EQ(Painted(), c.expected) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
   }
@@ -62,7 +62,7 @@ TEST_F(Drawing, BoxSwapsCornersAndSelectsItsFirstBank) {
   Points p = Painted();
   EXPECT_EQ(p.size(), 6u * 13u);
   EXPECT_TRUE(p.count({5, 8}) && p.count({10, 20}));
-  std::fill(VideoMemory, VideoMemory + 307200, 0);
+  FillOnCard(0, 0, 307200);
   CurrentBank = 0;
   uint32_t before = VideoCalls.vesaWindow;
   FillBox(3, 3, 3, 9, 2);  // x1 = x2: a one-pixel column
@@ -105,7 +105,7 @@ TEST_F(Drawing, FilledRowsEndOnePixelShortOfTheOutline) {
   const int cx = 320, cy = 240, ry = 40;
   DrawEllipse(cx, cy, 60, ry, 3);
   Points outline = Painted();
-  std::fill(VideoMemory, VideoMemory + 307200, 0);
+  FillOnCard(0, 0, 307200);
   FillEllipse(cx, cy, 60, ry, 3);
   Points fill = Painted();
   for (int y = cy + 1; y <= cy + ry; ++y) {
@@ -165,7 +165,7 @@ TEST_F(Drawing, DoubleTextIsTwiceTheSize) {
   TextColour = 1;
   DrawText(0, 0, MakePString("8"));
   Points single = Painted();
-  std::fill(VideoMemory, VideoMemory + 307200, 0);
+  FillOnCard(0, 0, 307200);
   DrawTextDouble(100, 100, MakePString("8"));
   Points twice = Painted();
   EXPECT_EQ(twice.size(), single.size() * 4);

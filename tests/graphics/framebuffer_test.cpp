@@ -52,7 +52,7 @@ TEST_F(FrameBuffer, SelectsOnlyWhenTheBankChanges) {
 }
 
 TEST_F(FrameBuffer, ClearScreenEndsOnBankFive) {
-  for (uint32_t i = 0; i < 5 * kBankSize; ++i) VideoMemory[i] = 9;
+  FillOnCard(0, 9, 5 * kBankSize);
   ClearScreen();
   EXPECT_EQ(CurrentBank, 5);
   EXPECT_EQ(Display.bank, 5u);
@@ -64,7 +64,7 @@ TEST_F(FrameBuffer, ClearScreenEndsOnBankFive) {
 }
 
 TEST_F(FrameBuffer, ClearContentAreaKeepsTopStripAndButtonBar) {
-  for (uint32_t i = 0; i < 307200; ++i) VideoMemory[i] = 9;
+  FillOnCard(0, 9, 307200);
   ClearContentArea();
   EXPECT_EQ(CurrentBank, 3);
   EXPECT_EQ(GetPixel(0, 99), 9);

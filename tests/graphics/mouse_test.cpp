@@ -19,7 +19,9 @@ struct Pointer : ::testing::Test {
     PointerShown = false;
     PointerX = PointerY = PointerOldX = PointerOldY = 0;
     // A recognisable background: every pixel its address' low byte, never 00h or FFh.
-    for (uint32_t i = 0; i < 5 * kBankSize; ++i) VideoMemory[i] = static_cast<uint8_t>(1 + i % 250);
+    std::vector<uint8_t> background(5 * kBankSize);
+    for (uint32_t i = 0; i < background.size(); ++i) background[i] = Background(i);
+    StoreOnCard(0, background.data(), background.size());
   }
   uint8_t Background(uint32_t address) { return static_cast<uint8_t>(1 + address % 250); }
 };

@@ -119,9 +119,8 @@ TEST(WindowFrame, PartialUpdatesEqualAFreshFrame) {
     Int10h_VesaSetMode(0x101);
     frame.Update(t, &r);
     uint64_t rows = frame.counters().sourceRows;
-    std::memset(&VideoMemory[333 * 640 + 100], 15, 40);
-    std::memset(&VideoMemory[334 * 640 + 100], 9, 40);
-    NoteVideoWritten(&VideoMemory[333 * 640 + 100], 640 + 40);
+    FillOnCard(333 * 640 + 100, 15, 40);
+    FillOnCard(334 * 640 + 100, 9, 40);
     ASSERT_TRUE(frame.Update(t, &r));
     EXPECT_LE(frame.counters().sourceRows - rows, 4u) << c.w;
     EXPECT_TRUE(Same(frame, Fresh(c.w, c.h, c.scale, t))) << c.w;
@@ -147,8 +146,9 @@ TEST(WindowFrame, DrawsTheSamePixelsIntoAWiderTarget) {
         if (mode == 0x03) {
           TextBuffer[i] = static_cast<uint8_t>(i * 7 + step);
         } else {
-          for (int k = 0; k < 16; ++k) VideoMemory[i * 16 + k] = static_cast<uint8_t>(i + k + step);
-          NoteVideoWritten(&VideoMemory[i * 16], 16);
+          uint8_t cells[16];
+          for (int k = 0; k < 16; ++k) cells[k] = static_cast<uint8_t>(i + k + step);
+          StoreOnCard(i * 16, cells, sizeof cells);
         }
       }
       own.Update(t, &r);
@@ -177,16 +177,13 @@ TEST(WindowFrame, DrawsThePictureTakenNotTheMemoryAfterIt) {
   frame.Layout(1280, 960, FrameScale::Sharp);
   FrameRect r;
   ASSERT_TRUE(frame.Update(t, &r));
-  std::memset(&VideoMemory[10 * 320], 4, 320);
-  NoteVideoWritten(&VideoMemory[10 * 320], 320);
+  FillOnCard(10 * 320, 4, 320);
   ASSERT_TRUE(frame.Capture(t));
-  std::memset(&VideoMemory[150 * 320], 9, 320);
-  NoteVideoWritten(&VideoMemory[150 * 320], 320);
+  FillOnCard(150 * 320, 9, 320);
   ASSERT_TRUE(frame.Capture(t));
   std::vector<uint32_t> taken = Fresh(1280, 960, FrameScale::Sharp, t);
   // Half a frame drawn after the second picture was taken.
-  std::memset(&VideoMemory[60 * 320], 12, 320 * 40);
-  NoteVideoWritten(&VideoMemory[60 * 320], 320 * 40);
+  FillOnCard(60 * 320, 12, 320 * 40);
   uint64_t rows = frame.counters().sourceRows;
   ASSERT_TRUE(frame.Draw(&r));
   EXPECT_TRUE(Same(frame, taken));

@@ -68,8 +68,7 @@ TEST(SvgaCard, TakesItsOwnModeCallOnly) {
     for (int other = 1; other <= kSvgaChipsets; ++other) {
       const ModeCall& call = kModeCalls[other];
       bool same = call.ax == own.ax && call.bx == own.bx;
-      VideoMemory[0x23456] = 9;
-      NoteVideoWritten(&VideoMemory[0x23456], 1);
+      FillOnCard(0x23456, 9, 1);
       ShowBank(3);
       Call(call);
       EXPECT_EQ(Display.kind == DisplayKind::Graphics, same)
@@ -250,8 +249,7 @@ TEST(SvgaCard, ModeSetBringsTheBankBackToZero) {
   TestMachine machine(Card(kSvgaEt4000));
   Int10h_SetMode(0x2E);
   OutPort(0x3CD, 0x33);
-  BankWindow[5] = 1;
-  NoteVideoWritten(&BankWindow[5], 1);
+  WindowWrite(5, 1);
   EXPECT_EQ(VideoMemory[3 * kBankSize + 5], 1);
   Int10h_SetMode(0x2E);
   EXPECT_EQ(Display.bank, 0u);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include "platform/host/headless.h"
 #include "platform/pc.h"
+#include "platform/video.h"
 
 namespace fs = std::filesystem;
 
@@ -75,4 +77,35 @@ std::string TestMachine::ReadFile(const std::string& name) const {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+namespace {
+
+template <typename Write>
+void ThroughTheWindow(uint32_t address, size_t count, Write write) {
+  const uint32_t shown = Display.bank;
+  while (count > 0) {
+    const uint32_t offset = address % kBankSize;
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, kBankSize - offset));
+    ShowBank(address / kBankSize);
+    write(offset, n);
+    address += n;
+    count -= n;
+  }
+  ShowBank(shown);
+}
+
+}  // namespace
+
+void StoreOnCard(uint32_t address, const void* bytes, size_t count) {
+  const auto* from = static_cast<const uint8_t*>(bytes);
+  ThroughTheWindow(address, count, [&](uint32_t offset, uint32_t n) {
+    WindowStore(offset, from, n);
+    from += n;
+  });
+}
+
+void FillOnCard(uint32_t address, uint8_t value, size_t count) {
+  ThroughTheWindow(address, count,
+                   [&](uint32_t offset, uint32_t n) { WindowFill(offset, value, n); });
 }

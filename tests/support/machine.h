@@ -1,6 +1,8 @@
 // A virtual PC on the headless host for in-process tests.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +32,11 @@ class TestMachine {
   std::unique_ptr<Host> host_, headless_;
   std::string directory_, previous_;
 };
+
+// Writes into the card's memory at a linear address through the window at A000h, as a program
+// does, and leaves the window on the bank it showed.
+void StoreOnCard(uint32_t address, const void* bytes, size_t count);
+void FillOnCard(uint32_t address, uint8_t value, size_t count);
 
 // Runs `body` and returns the exit code it ended with, or -1 when it returned.
 template <typename F>

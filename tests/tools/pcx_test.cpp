@@ -127,7 +127,7 @@ TEST(PcxInTheShell, TheIssuesPicturesDrawAsPainted) {
     SCOPED_TRACE(name);
     std::string issueFile = std::string(KOLIBRI_ISSUE_DIR) + "/" + e.file;
     machine.WriteFile(e.file, Slurp(issueFile));
-    std::fill(VideoMemory, VideoMemory + kScreenWidth * kScreenHeight, 0);
+    FillOnCard(0, 0, kScreenWidth * kScreenHeight);
     DrawPcx(e.file, e.x, e.y, e.width, e.height);
     ASSERT_EQ(Kmtool("pcx-png " + issueFile + " " + dir + "/" + name + ".png").status, 0);
     pngio::Image decoded = ReadIndexed(dir + "/" + name + ".png");

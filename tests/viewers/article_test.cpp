@@ -421,7 +421,9 @@ TEST_F(Reader, StoreThatCannotBeOpenedChangesNothing) {
   TestMachineOptions options;
   machine = std::make_unique<TestMachine>(options);
   SetGraphicsMode();
-  for (uint32_t a = 0; a < 640 * 480; ++a) VideoMemory[a] = static_cast<uint8_t>(a % 7);
+  std::vector<uint8_t> picture(640 * 480);
+  for (uint32_t a = 0; a < picture.size(); ++a) picture[a] = static_cast<uint8_t>(a % 7);
+  StoreOnCard(0, picture.data(), picture.size());
   ArrowState = 1;
   TextColour = 95;
   EXPECT_EQ(ExitCodeOf([] { ShowArticle(34, "be.tad", 0); }), -1);

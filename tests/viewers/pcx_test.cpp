@@ -48,7 +48,7 @@ struct Pcx : ::testing::Test {
   void SetUp() override {
     SetGraphicsMode();
     ResetMouse();
-    std::memset(VideoMemory, kUntouched, kScreenWidth * kScreenHeight);
+    FillOnCard(0, kUntouched, kScreenWidth * kScreenHeight);
   }
 };
 
@@ -89,7 +89,7 @@ TEST_F(Pcx, DecodesTheRunLengthStream) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::memset(VideoMemory, kUntouched, kScreenWidth * kScreenHeight);
+    FillOnCard(0, kUntouched, kScreenWidth * kScreenHeight);
     machine.WriteFile("pic.pcx", PcxFile(c.stream));
     DrawPcx("pic.pcx", c.x, c.y, c.width, c.height);
     ExpectDrawn(c.x, c.y, c.width, c.height, c.drawn);
@@ -127,7 +127,7 @@ TEST_F(Pcx, AFileThatEndsEarlyDrawsWhatItHas) {
   ExpectDrawn(0, 0, 640, 480, "\x03\x04\x0C" + palette.substr(0, 767));
 
   // 768 bytes in all: the palette is the whole file, the stream its bytes from 128 on.
-  std::memset(VideoMemory, kUntouched, kScreenWidth * kScreenHeight);
+  FillOnCard(0, kUntouched, kScreenWidth * kScreenHeight);
   machine.WriteFile("tiny.pcx", palette);
   DrawPcx("tiny.pcx", 0, 0, 640, 480);
   ExpectDrawn(0, 0, 640, 480, palette.substr(128, 639));
@@ -143,7 +143,7 @@ TEST_F(Pcx, FilesTooShortOrMissingEndTheProgram) {
 
 TEST_F(Pcx, AMissingFileFromTheMenuDoesNothing) {
   ShowPointer();
-  VideoMemory[1000] = 42;
+  FillOnCard(1000, 42, 1);
   uint32_t loads = VideoCalls.dacBlock;
   EXPECT_FALSE(ShowPcx("none.pcx", 0, 0, 640, 480));
   RunMenuAction(78);  // "Metal": no metal.pcx here either
@@ -180,7 +180,7 @@ TEST(PcxView, ShowsOnColourZeroUntilAFreshClickThenFadesBackToTheMenu) {
   std::string background(kMekFileBytes, 0);
   for (uint32_t i = kMekPixelBytes; i < kMekFileBytes; ++i) background[i] = 7;
   machine.WriteFile("alap2.mek", background);
-  std::memset(VideoMemory, 0x55, kScreenWidth * kScreenHeight);
+  FillOnCard(0, 0x55, kScreenWidth * kScreenHeight);
   uint32_t loads = VideoCalls.dacBlock;
 
   RunMenuAction(78);  // "Metal": metal.pcx at (160, 140), 320 x 200

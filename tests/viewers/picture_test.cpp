@@ -60,7 +60,7 @@ void CheckRect(TestMachine& machine, uint16_t x, uint16_t y, uint16_t w, uint16_
   std::string bytes(static_cast<size_t>(w) * h, 0);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(1 + i % 200);
   machine.WriteFile("rect.tad", "PAD" + bytes);
-  std::fill(VideoMemory, VideoMemory + kVideoMemorySize, 0);
+  FillOnCard(0, 0, kVideoMemorySize);
   ShowPictureRect(x, y, w, h, "rect.tad", 3);
   for (uint32_t r = 0; r < 480; ++r) {
     for (uint32_t c = 0; c < 640; ++c) {
@@ -89,7 +89,7 @@ TEST_F(Pictures, EmptyRectangleStillOpensItsFile) {
 }
 
 TEST_F(Pictures, ViewPictureOfAMissingFileChangesNothing) {
-  VideoMemory[1000] = 42;
+  FillOnCard(1000, 42, 1);
   uint32_t loads = VideoCalls.dacBlock;
   EXPECT_FALSE(ViewPicture("nothere.mek"));
   RunMenuAction(9);  // "Kolibrimag logó": no kmlogo.mek here either
