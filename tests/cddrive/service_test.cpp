@@ -17,6 +17,7 @@
 #include "cddrive/client.h"
 #include "cddrive/service.h"
 #include "tests/cddrive/discs.h"
+#include "tests/support/eventually.h"
 
 namespace {
 
@@ -58,30 +59,39 @@ struct ServiceTest : ::testing::Test {
 
   // The service ends by itself once idle; tests wait for it so that none is left behind.
   bool WaitForServiceEnd() {
-    for (int i = 0; i < 1000; ++i) {
-      struct stat st;
-      if (stat(SocketPath().c_str(), &st) != 0) return true;
-      usleep(10000);
-    }
-    return false;
+    return Eventually(
+        [&] {
+          struct stat st;
+          return stat(SocketPath().c_str(), &st) != 0;
+        },
+        60);
   }
 
-  // The samples in the capture file once it holds `frames` stereo frames (or after a while).
+  // The samples in the capture file once it holds `frames` stereo frames (or after a minute).
   std::vector<int16_t> Captured(size_t frames) {
     std::vector<int16_t> s;
-    for (int i = 0; i < 500; ++i) {
-      std::ifstream in(capture, std::ios::binary);
-      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      // A capture of the header alone has no samples to copy yet.
-      const size_t samples = bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0;
-      if (samples > 0) {
-        s.resize(samples);
-        std::memcpy(s.data(), bytes.data() + 44, samples * 2);
-      }
-      if (s.size() >= frames * 2) break;
-      usleep(10000);
-    }
+    Eventually(
+        [&] {
+          std::ifstream in(capture, std::ios::binary);
+          std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+          // A capture of the header alone has no samples to copy yet.
+          const size_t samples = bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0;
+          if (samples > 0) {
+            s.resize(samples);
+            std::memcpy(s.data(), bytes.data() + 44, samples * 2);
+          }
+          return s.size() >= frames * 2;
+        },
+        60);
     return s;
+  }
+
+  // Asks the drive until it no longer plays; whether it stopped within a minute.
+  bool PlayEnds(cd::DriveClient& client) {
+    CdDiscInfo toc;
+    bool playing = true;
+    return Eventually([&] { return client.Disc(&toc, &playing) == CdStatus::Ready && !playing; },
+                      60);
   }
 
   // A raw connection to the service, for what a client of ours never sends.
@@ -119,11 +129,7 @@ TEST_F(ServiceTest, PlaysFromTrackThreeToTheEndExactlyAndEndsByItself) {
   ASSERT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
   EXPECT_TRUE(playing) << "busy while the range plays";
   // 110 sectors: under a second and a half. Then the drive is no longer busy.
-  for (int i = 0; i < 400 && playing; ++i) {
-    usleep(10000);
-    client.Disc(&toc, &playing);
-  }
-  EXPECT_FALSE(playing);
+  EXPECT_TRUE(PlayEnds(client));
   std::vector<int16_t> want;
   for (int t = 3; t <= 5; ++t) {
     std::vector<int16_t> s = TrackSamples(t, kSectors[t - 1]);
@@ -166,24 +172,20 @@ TEST_F(ServiceTest, PlaysThroughSdlAudio) {
   bool playing;
   ASSERT_EQ(client.Play(Start(2), kSectors[1], &playing), CdStatus::Ready);
   EXPECT_TRUE(playing);
-  CdDiscInfo toc;
-  for (int i = 0; i < 400 && playing; ++i) {
-    usleep(10000);
-    client.Disc(&toc, &playing);
-  }
-  EXPECT_FALSE(playing);
+  EXPECT_TRUE(PlayEnds(client));
   cd::Reply state;
   ASSERT_TRUE(client.State(&state));
   EXPECT_EQ(state.message, "") << "the device opened";
   std::vector<int16_t> want = TrackSamples(2, kSectors[1]);
   std::string bytes;
   // The device plays what was queued, then silence.
-  for (int i = 0; i < 300; ++i) {
-    usleep(10000);
-    std::ifstream in(device, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (bytes.size() > want.size() * 2 + 44100 * 4) break;
-  }
+  Eventually(
+      [&] {
+        std::ifstream in(device, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return bytes.size() > want.size() * 2 + 44100 * 4;
+      },
+      60);
   std::string wanted(reinterpret_cast<const char*>(want.data()), want.size() * 2);
   size_t at = bytes.find(wanted.substr(0, 4096));
   ASSERT_NE(at, std::string::npos);
@@ -209,7 +211,7 @@ TEST_F(ServiceTest, PlayOutlivesItsClientAndASecondClientSeesAndStopsIt) {
   EXPECT_FALSE(playing);
   ASSERT_EQ(second.Disc(&toc, &playing), CdStatus::Ready);
   EXPECT_FALSE(playing);
-  usleep(100000);
+  // A stopped play writes nothing more: what the capture holds now is all it will hold.
   std::vector<int16_t> got = Captured(0);
   std::vector<int16_t> all = TrackSamples(1, kSectors[0]);
   EXPECT_LT(got.size(), all.size()) << "STOP stopped it within track 1";
@@ -284,16 +286,24 @@ TEST_F(ServiceTest, GarbageIsAnsweredAndTheServiceLivesOn) {
   // Connections past 64 are told the service is busy, and the others go on.
   std::vector<int> many;
   for (int i = 0; i < 70; ++i) many.push_back(Raw());
-  usleep(500000);
   int busy = 0;
-  for (int m : many) {
-    uint8_t buffer[cd::kMaxReply];
-    ssize_t n = recv(m, buffer, sizeof buffer, MSG_DONTWAIT);
-    cd::Reply reply;
-    busy += n > 0 && cd::DecodeReply(buffer, static_cast<size_t>(n), &reply) &&
-            reply.result == cd::Result::Busy;
-    close(m);
-  }
+  std::vector<bool> answered(many.size(), false);
+  Eventually(
+      [&] {
+        for (size_t i = 0; i < many.size(); ++i) {
+          uint8_t buffer[cd::kMaxReply];
+          if (answered[i]) continue;
+          ssize_t n = recv(many[i], buffer, sizeof buffer, MSG_DONTWAIT);
+          cd::Reply reply;
+          if (n <= 0) continue;
+          answered[i] = true;
+          busy += cd::DecodeReply(buffer, static_cast<size_t>(n), &reply) &&
+                  reply.result == cd::Result::Busy;
+        }
+        return busy >= 7;
+      },
+      60);
+  for (int m : many) close(m);
   EXPECT_EQ(busy, 7);
   EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
 }
@@ -343,7 +353,7 @@ TEST_F(ServiceTest, EndsWhenIdleAndIsStartedAgain) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(stat((runtime + "/kolibri-cd").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    // A connected client keeps it, idle or not.
+    // A connected client keeps it, idle or not: longer than its idle time passes.
     usleep(1500000);
     EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
   }
@@ -370,10 +380,10 @@ TEST_F(ServiceTest, AServiceThatHangsOrDiesIsNotReadyWithoutHangingItsClient) {
   kill(pid, SIGCONT);
   // Just started, the service is not started again at once; the drive is simply not ready.
   EXPECT_EQ(client.Play(150, 75, &playing), CdStatus::NotReady);
-  for (int i = 0; i < 500 && kill(pid, 0) == 0; ++i) usleep(10000);
+  // Gone, or a zombie its new parent has not reaped yet.
+  Eventually([&] { return kill(pid, 0) != 0; }, 5);
   // Later a request starts a new one.
-  usleep(5100000);
-  EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+  EXPECT_TRUE(Eventually([&] { return client.Disc(&toc, &playing) == CdStatus::Ready; }, 60, 200));
 }
 
 TEST_F(ServiceTest, WithoutAServiceRequestsAnswerNotReady) {

@@ -24,8 +24,8 @@ void Count(void* context, int item) {
 }
 
 TEST(Workers, EveryItemRunsOnceAndIsDoneWhenWaitedFor) {
-  static Tally tally;
-  static WorkBatch batch;
+  Tally tally{};
+  WorkBatch batch;
   batch.job = Count;
   batch.context = &tally;
   batch.count = 500;
@@ -41,8 +41,8 @@ TEST(Workers, EveryItemRunsOnceAndIsDoneWhenWaitedFor) {
 }
 
 TEST(Workers, StopStartsNothingMore) {
-  static Tally tally;
-  static WorkBatch batch;
+  Tally tally{};
+  WorkBatch batch;
   batch.job = Count;
   batch.context = &tally;
   batch.count = kMaxWorkItems;

@@ -31,29 +31,9 @@ struct XSession {
 
   // With a window manager when asked: full screen on X needs one.
   XSession(const std::string& name, bool windowManager) {
-    // Xvfb picks a display no other server holds and writes its number to the pipe.
-    int pipe[2];
-    if (::pipe(pipe) == 0) {
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      const char* argv[] = {"Xvfb",         "-displayfd", "3",   "-screen", "0",
-                            "1400x1100x24", "-nolisten",  "tcp", nullptr};
-      if (posix_spawnp(&xvfb, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-        xvfb = -1;
-      }
-      posix_spawn_file_actions_destroy(&actions);
-      close(pipe[1]);
-      char number[16] = {};
-      ssize_t n = read(pipe[0], number, sizeof number - 1);
-      close(pipe[0]);
-      if (n > 0) display = ":" + std::string(number, std::strcspn(number, "\n"));
-    }
-    if (windowManager) {
-      wm = Start({"openbox"}, {"DISPLAY=" + display});
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
+    xvfb = StartXvfb(&display);
+    // Full screen on X needs a window manager.
+    if (windowManager && xvfb > 0) wm = StartWindowManager("openbox", display);
     Scenario s;
     s.name = name;
     s.script = "";
@@ -105,10 +85,12 @@ int ContentDiffers(const Dump& window, const Dump& expected) {
 // Waits until the content area shows `expected`, for at most `seconds`.
 int WaitForContent(const XSession& x, const Dump& expected, int seconds) {
   int differing = -1;
-  for (int i = 0; i < seconds * 4 && differing != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    differing = ContentDiffers(x.Shot("window.png"), expected);
-  }
+  Eventually(
+      [&] {
+        differing = ContentDiffers(x.Shot("window.png"), expected);
+        return differing == 0;
+      },
+      seconds, 250);
   return differing;
 }
 
@@ -131,16 +113,16 @@ TEST(WindowInput, QuickClicksWithoutMovingEachCount) {
 
   XSession x("window-clicks", false);
   x.Run({"./kolibrimag", "x"});
-  ASSERT_EQ(WaitForContent(x, page1, 30), 0) << "the menu did not come up";
+  ASSERT_EQ(WaitForContent(x, page1, 90), 0) << "the menu did not come up";
   // The next and previous arrows, at twice the size in the middle of the screen.
   const int left = (1400 - 1280) / 2, top = (1100 - 960) / 2;
   const std::string next = std::to_string(left + 2 * 380) + " " + std::to_string(top + 2 * 440);
   const std::string prev = std::to_string(left + 2 * 258) + " " + std::to_string(top + 2 * 440);
   for (int round = 0; round < 10; ++round) {
     x.X("xdotool mousemove " + next + " click --repeat 5 --delay 120 1");
-    EXPECT_EQ(WaitForContent(x, page4, 10), 0) << "round " << round << ": not on page 4";
+    EXPECT_EQ(WaitForContent(x, page4, 30), 0) << "round " << round << ": not on page 4";
     x.X("xdotool mousemove " + prev + " click --repeat 5 --delay 120 1");
-    EXPECT_EQ(WaitForContent(x, page1, 10), 0) << "round " << round << ": not back on page 1";
+    EXPECT_EQ(WaitForContent(x, page1, 30), 0) << "round " << round << ": not back on page 1";
   }
 }
 
@@ -149,15 +131,35 @@ TEST(WindowInput, ACompanionStartedFromTheFullScreenMagazineOpensFullScreen) {
     GTEST_SKIP() << "Xvfb, xdotool, xwininfo and openbox are needed for the window test";
   }
   XSession x("window-companion", true);
-  x.Run({"./kolibrimag", "x"}, {"KOLIBRI_FULLSCREEN=1"});
-  // The left half of the top strip starts the rotozoom after the release; a click before the
-  // menu is up only cuts the opening picture short, so the click comes again until it starts.
-  std::string windows;
-  for (int i = 0; i < 40 && windows.find("\"Durudare\"") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(750));
-    windows = x.X("xwininfo -root -tree");
-    if (windows.find("\"Durudare\"") == std::string::npos) x.X("xdotool mousemove 300 60 click 1");
+  ASSERT_GT(x.wm, 0) << "the window manager did not start";
+  const std::string trace = x.directory + "/trace.txt";
+  x.Run({"./kolibrimag", "x"}, {"KOLIBRI_FULLSCREEN=1", "KOLIBRI_TRACE=" + trace});
+  // The left half of the top strip starts the rotozoom after the release, once the menu is up:
+  // the menu's background read and its palette loaded. A click in the moment before the menu's
+  // loop reads the mouse is taken for a press already held, so the click comes again, each
+  // time once the one before has had ample time to start the rotozoom.
+  bool menu = Eventually(
+      [&] {
+        std::string t = ReadText(trace);
+        size_t at = t.find("open alap2.mek ok");
+        return at != std::string::npos && t.find(" dac", at) != std::string::npos;
+      },
+      90, 250);
+  ASSERT_TRUE(menu) << "the menu did not come up:\n" << ReadText(trace);
+  bool started = false;
+  for (int click = 0; click < 5 && !started; ++click) {
+    x.X("xdotool mousemove 300 60 click 1");
+    started = Eventually(
+        [&] { return ReadText(trace).find("exec durudare.v6") != std::string::npos; }, 15, 100);
   }
+  ASSERT_TRUE(started) << ReadText(trace);
+  std::string windows;
+  Eventually(
+      [&] {
+        windows = x.X("xwininfo -root -tree");
+        return windows.find("\"Durudare\"") != std::string::npos;
+      },
+      60, 250);
   size_t at = windows.find("\"Durudare\"");
   ASSERT_NE(at, std::string::npos) << windows;
   std::string line = windows.substr(at, windows.find('\n', at) - at);

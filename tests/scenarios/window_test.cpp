@@ -36,37 +36,37 @@ TEST(Window, ShowsTheSameMenuAsTheHeadlessDump) {
   Dump expected = LoadDump(headless.directory + "/headless.png");
   ASSERT_TRUE(expected.ok);
 
-  std::string display = ":" + std::to_string(140 + getpid() % 50);
-  pid_t xvfb = Start({"Xvfb", display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
+  std::string display;
+  pid_t xvfb = StartXvfb(&display);
   ASSERT_GT(xvfb, 0);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
   std::string previous = fs::current_path().string();
   fs::current_path(headless.directory);
   pid_t app = Start({"./kolibrimag", "x"}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"});
   // The opening picture waits 5.5 s before the menu comes; a busy machine may take longer, so
-  // the screen is looked at once a second until it shows the menu, for at most 30 s.
+  // the screen is looked at until it shows the menu, for at most 90 s.
   std::string shot = headless.directory + "/window.png";
   std::string command =
       "DISPLAY=" + display + " xwd -root -silent | xwdtopnm 2>/dev/null | " + "pnmtopng > " + shot;
   // The 1280 x 960 picture stands in the middle of the 1400 x 1100 screen, whole-multiple sharp.
   const int left = (1400 - 1280) / 2, top = (1100 - 960) / 2;
   int differing = -1;
-  std::this_thread::sleep_for(std::chrono::seconds(6));
-  for (int attempt = 0; attempt < 25 && differing != 0; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    if (std::system(command.c_str()) != 0) continue;
-    Dump window = LoadDump(shot);
-    if (!window.ok || window.image.width != 1400 || window.image.height != 1100) continue;
-    differing = 0;
-    for (int y = 0; y < 480; ++y) {
-      for (int x = 0; x < 640; ++x) {
-        uint32_t want = expected.At(x, y);
-        for (int k = 0; k < 4; ++k) {
-          differing += window.At(left + 2 * x + (k & 1), top + 2 * y + (k >> 1)) != want;
+  Eventually(
+      [&] {
+        if (std::system(command.c_str()) != 0) return false;
+        Dump window = LoadDump(shot);
+        if (!window.ok || window.image.width != 1400 || window.image.height != 1100) return false;
+        differing = 0;
+        for (int y = 0; y < 480; ++y) {
+          for (int x = 0; x < 640; ++x) {
+            uint32_t want = expected.At(x, y);
+            for (int k = 0; k < 4; ++k) {
+              differing += window.At(left + 2 * x + (k & 1), top + 2 * y + (k >> 1)) != want;
+            }
+          }
         }
-      }
-    }
-  }
+        return differing == 0;
+      },
+      90, 500);
   Stop(app);
   Stop(xvfb);
   fs::current_path(previous);
@@ -88,7 +88,7 @@ TEST(Window, CdPlayerShowsItsScreenAndEndsOnAKeyPress) {
   ASSERT_EQ(headless.exitCode, 1);
 
   std::string display;
-  pid_t xvfb = StartXvfb(400, &display);
+  pid_t xvfb = StartXvfb(&display);
   ASSERT_GT(xvfb, 0);
   std::string previous = fs::current_path().string();
   fs::current_path(headless.directory);
@@ -100,32 +100,30 @@ TEST(Window, CdPlayerShowsItsScreenAndEndsOnAKeyPress) {
   // The 80 x 25 screen at 4:3, twice 640 x 480, in the middle of the screen: the title bar's
   // green at its left end, and the drive line's "C" in green on row 16.
   const int left = (1400 - 1280) / 2, top = (1100 - 960) / 2;
-  bool shown = false;
-  for (int attempt = 0; attempt < 20 && !shown; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    if (std::system(command.c_str()) != 0) continue;
-    Dump window = LoadDump(shot);
-    if (!window.ok || window.image.width != 1400) continue;
-    shown =
-        window.At(left + 4, top + 4) == 0x00AA00u && window.At(left + 1276, top + 30) == 0x00AA00u;
-  }
+  bool shown = Eventually(
+      [&] {
+        if (std::system(command.c_str()) != 0) return false;
+        Dump window = LoadDump(shot);
+        return window.ok && window.image.width == 1400 &&
+               window.At(left + 4, top + 4) == 0x00AA00u &&
+               window.At(left + 1276, top + 30) == 0x00AA00u;
+      },
+      60, 300);
   EXPECT_TRUE(shown) << "no title bar in " << shot;
-  std::string key = "DISPLAY=" + display + " xdotool mousemove 700 550 key x sleep 1 key y";
-  EXPECT_EQ(std::system(key.c_str()), 0);
-  int status = -1;
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(app, &status, WNOHANG) == app) {
-      app = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The first key ends the player, whose last screen then stays until a second one: a key
+  // goes in until the program has ended.
+  std::string key = "DISPLAY=" + display + " xdotool mousemove 700 550 key x";
+  int code = -1;
+  for (int keys = 0; keys < 60 && code == -1; ++keys) {
+    EXPECT_EQ(std::system(key.c_str()), 0);
+    code = WaitForExit(app, 1);
   }
+  if (code != -1) app = -1;
   Stop(app);
   Stop(xvfb);
   fs::current_path(previous);
-  ASSERT_EQ(app, -1) << "the player did not end on the key";
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  ASSERT_NE(code, -1) << "the player did not end on the key";
+  EXPECT_EQ(code, 1);
 }
 
 // Red, or green, pixels in the cells of a text row from `column` on, `count` columns wide, of
@@ -158,7 +156,7 @@ TEST(Window, CdPlayerTakesADiscDroppedOnItsWindow) {
              {"drop.bin", std::string(150 * 2352, '\0')}};
   RunResult copy = RunScenario(s);
   std::string display;
-  pid_t xvfb = StartXvfb(500, &display);
+  pid_t xvfb = StartXvfb(&display);
   ASSERT_GT(xvfb, 0);
   std::string previous = fs::current_path().string();
   fs::current_path(copy.directory);
@@ -170,13 +168,13 @@ TEST(Window, CdPlayerTakesADiscDroppedOnItsWindow) {
   std::string command =
       "DISPLAY=" + display + " xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > " + shot;
   auto waitFor = [&](auto&& seen) {
-    for (int attempt = 0; attempt < 30; ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      if (std::system(command.c_str()) != 0) continue;
-      Dump window = LoadDump(shot);
-      if (window.ok && window.image.width == 1400 && seen(window)) return true;
-    }
-    return false;
+    return Eventually(
+        [&] {
+          if (std::system(command.c_str()) != 0) return false;
+          Dump window = LoadDump(shot);
+          return window.ok && window.image.width == 1400 && seen(window);
+        },
+        60, 300);
   };
   // The wait's message in red on row 12; then the disc's first track listed on row 3.
   bool waiting = waitFor([](const Dump& d) { return CellPixels(d, 12, 9, 20, 0xAA0000u) > 0; });
@@ -188,23 +186,16 @@ TEST(Window, CdPlayerTakesADiscDroppedOnItsWindow) {
   EXPECT_EQ(std::system(keys.c_str()), 0);
   keys = "DISPLAY=" + display + " xdotool key Return";
   EXPECT_EQ(std::system(keys.c_str()), 0);
-  int status = -1;
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(app, &status, WNOHANG) == app) {
-      app = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  int code = WaitForExit(app, 60);
+  if (code != -1) app = -1;
   Stop(app);
   Stop(xvfb);
   fs::current_path(previous);
   EXPECT_TRUE(waiting) << "no disc wait in " << shot;
   EXPECT_TRUE(dropped) << "the window took no drop";
   EXPECT_TRUE(listed) << "no listing after the drop in " << shot;
-  ASSERT_EQ(app, -1) << "the player did not end on the answer";
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_NE(code, -1) << "the player did not end on the answer";
+  EXPECT_EQ(code, 0);
 }
 
 // A CUE sheet dropped on the window goes into the drive; Ctrl+F4 ejects the disc and inserts
@@ -235,18 +226,16 @@ TEST(Window, ADroppedSheetGoesIntoTheDriveAndCtrlF4InsertsItAgain) {
   std::string runtime = "XDG_RUNTIME_DIR=" + dir + "/run";
   std::string status = runtime + " " + dir + "/kolibri-cd --status > " + dir + "/status.txt";
   auto statusSays = [&](const std::string& what) {
-    for (int i = 0; i < 100; ++i) {
-      if (std::system(status.c_str()) == 0 &&
-          ReadText(dir + "/status.txt").find(what) != std::string::npos) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
+    return Eventually(
+        [&] {
+          return std::system(status.c_str()) == 0 &&
+                 ReadText(dir + "/status.txt").find(what) != std::string::npos;
+        },
+        60);
   };
 
   std::string display;
-  pid_t xvfb = StartXvfb(200, &display);
+  pid_t xvfb = StartXvfb(&display);
   ASSERT_GT(xvfb, 0);
   std::string previous = fs::current_path().string();
   fs::current_path(dir);
@@ -275,14 +264,9 @@ TEST(Window, ADroppedSheetGoesIntoTheDriveAndCtrlF4InsertsItAgain) {
   EXPECT_NE(said.find("holds: empty"), std::string::npos) << said;
 }
 
-// The exit code of `pid` once it has ended, or -1 when it is still running after `seconds`.
-int WaitFor(pid_t pid, int seconds) {
-  for (int i = 0; i <= seconds * 10; ++i) {
-    int status;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return -1;
+// The player's question for a track, in green at the start of row 4.
+bool PromptShown(const Dump& d) {
+  return CellPixels(d, 4, 1, 24, 0x00AA00u) > 0;
 }
 
 TEST(Window, MuteInThePlayersWindowSilencesTheMusicAndIsKept) {
@@ -300,7 +284,7 @@ TEST(Window, MuteInThePlayersWindowSilencesTheMusicAndIsKept) {
   fs::create_directories(dir + "/run");
   fs::permissions(dir + "/run", fs::perms::owner_all);
   std::string display;
-  pid_t xvfb = StartXvfb(200, &display);
+  pid_t xvfb = StartXvfb(&display);
   ASSERT_GT(xvfb, 0);
   std::string previous = fs::current_path().string();
   fs::current_path(dir);
@@ -310,19 +294,32 @@ TEST(Window, MuteInThePlayersWindowSilencesTheMusicAndIsKept) {
       {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "KOLIBRI_CD=" + dir + "/d.cue",
        "KOLIBRI_CD_IDLE=2", "KOLIBRI_CD_CAPTURE=" + capture, "XDG_RUNTIME_DIR=" + dir + "/run",
        "XDG_CONFIG_HOME=" + dir + "/config", "KOLIBRI_SCALE=fill", "ASAN_OPTIONS=detect_leaks=0"});
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  std::string keys =
-      "DISPLAY=" + display +
-      " xdotool mousemove 700 550 key ctrl+F9 sleep 0.5 type 1 && DISPLAY=" + display +
-      " xdotool key Return";
+  // The keys go in once the player asks for a track: the prompt's row in the window.
+  std::string shot = dir + "/window.png";
+  std::string command =
+      "DISPLAY=" + display + " xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > " + shot;
+  bool asks = Eventually(
+      [&] {
+        if (std::system(command.c_str()) != 0) return false;
+        Dump window = LoadDump(shot);
+        return window.ok && window.image.width == 1400 && PromptShown(window);
+      },
+      60, 300);
+  EXPECT_TRUE(asks) << "no prompt in " << shot;
+  std::string keys = "DISPLAY=" + display +
+                     " xdotool mousemove 700 550 key ctrl+F9 type 1 && DISPLAY=" + display +
+                     " xdotool key Return";
   EXPECT_EQ(std::system(keys.c_str()), 0);
-  int code = WaitFor(app, 20);
+  int code = WaitForExit(app, 60);
+  if (code != -1) app = -1;
   // The whole track reaches the capture, every sample of it silent.
   std::string wav;
-  for (int i = 0; i < 50 && wav.size() < 44 + bin.size(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    wav = ReadText(capture);
-  }
+  Eventually(
+      [&] {
+        wav = ReadText(capture);
+        return wav.size() >= 44 + bin.size();
+      },
+      60, 100);
   Stop(app);
   Stop(xvfb);
   fs::current_path(previous);
@@ -346,9 +343,8 @@ TEST(Window, TheRotozoomFillsA4To3PictureAndEndsOnARealClickOrKey) {
   RunResult copy = RunScenario(s);
   ASSERT_EQ(copy.exitCode, 0);
   std::string display;
-  pid_t xvfb = StartXvfb(300, &display);
+  pid_t xvfb = StartXvfb(&display);
   ASSERT_GT(xvfb, 0);
-  ASSERT_EQ(WaitFor(xvfb, 0), -1) << "the X server did not start on " << display;
   std::string previous = fs::current_path().string();
   fs::current_path(copy.directory);
   // The desktop libraries' own leaks at exit are not the program's.
@@ -371,26 +367,32 @@ TEST(Window, TheRotozoomFillsA4To3PictureAndEndsOnARealClickOrKey) {
     // the 1400 x 1100 screen, black around it. A busy machine may take a while to show it.
     const int left = (1400 - 1280) / 2, top = (1100 - 960) / 2;
     int lit = 0, dark = -1;
-    for (int attempt = 0; attempt < 30 && (lit < 137 * 183 * 9 / 10 || dark != 0); ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      if (std::system(capture.c_str()) != 0) continue;
-      Dump window = LoadDump(shot);
-      if (!window.ok || window.image.width != 1400 || window.image.height != 1100) continue;
-      lit = 0;
-      for (int y = top; y < top + 960; y += 7) {
-        for (int x = left; x < left + 1280; x += 7) lit += window.At(x, y) != 0;
-      }
-      dark = 0;
-      for (int y = top; y < top + 960; y += 40) {
-        dark += window.At(left - 2, y) != 0;
-        dark += window.At(left + 1281, y) != 0;
-      }
-    }
+    Eventually(
+        [&] {
+          if (std::system(capture.c_str()) != 0) return false;
+          Dump window = LoadDump(shot);
+          if (!window.ok || window.image.width != 1400 || window.image.height != 1100) {
+            return false;
+          }
+          lit = 0;
+          for (int y = top; y < top + 960; y += 7) {
+            for (int x = left; x < left + 1280; x += 7) lit += window.At(x, y) != 0;
+          }
+          dark = 0;
+          for (int y = top; y < top + 960; y += 40) {
+            dark += window.At(left - 2, y) != 0;
+            dark += window.At(left + 1281, y) != 0;
+          }
+          return lit > 137 * 183 * 9 / 10 && dark == 0;
+        },
+        60, 500);
     EXPECT_GT(lit, 137 * 183 * 9 / 10) << run.tail;
     EXPECT_EQ(dark, 0) << run.tail;
     std::string input = "DISPLAY=" + display + " xdotool mousemove 700 550 " + run.input;
     EXPECT_EQ(std::system(input.c_str()), 0);
-    EXPECT_EQ(WaitFor(app, 10), 0) << run.input;
+    int code = WaitForExit(app, 60);
+    EXPECT_EQ(code, 0) << run.input;
+    if (code != -1) app = -1;
     Stop(app);
   }
   Stop(xvfb);

@@ -53,13 +53,59 @@ void Stop(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
-pid_t StartXvfb(int base, std::string* display) {
-  int number = base + getpid() % 100;
-  while (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
-  *display = ":" + std::to_string(number);
-  pid_t xvfb = Start({"Xvfb", *display, "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, {});
-  if (xvfb > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+pid_t StartXvfb(std::string* display) {
+  // Xvfb picks a display number no other server holds and writes it to the pipe once it takes
+  // clients.
+  int pipe[2];
+  if (::pipe(pipe) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {"Xvfb",         "-displayfd", "3",   "-screen", "0",
+                        "1400x1100x24", "-nolisten",  "tcp", nullptr};
+  pid_t xvfb = -1;
+  if (posix_spawnp(&xvfb, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+    xvfb = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe[1]);
+  std::string number;
+  char c;
+  while (xvfb > 0 && read(pipe[0], &c, 1) == 1 && c != '\n') number += c;
+  close(pipe[0]);
+  if (xvfb > 0 && number.empty()) {
+    Stop(xvfb);
+    return -1;
+  }
+  *display = ":" + number;
   return xvfb;
+}
+
+pid_t StartWindowManager(const std::string& program, const std::string& display) {
+  pid_t wm = Start({program}, {"DISPLAY=" + display});
+  if (wm <= 0) return -1;
+  // A window manager of today names itself on the root window once it manages the screen.
+  const std::string ask = "DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>&1";
+  if (!Eventually([&] { return Output(ask).find("window id") != std::string::npos; }, 60, 100)) {
+    Stop(wm);
+    return -1;
+  }
+  return wm;
+}
+
+int WaitForExit(pid_t pid, double seconds) {
+  int code = -1;
+  Eventually(
+      [&] {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) != pid) return false;
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        return true;
+      },
+      seconds, 50);
+  return code;
 }
 
 std::string Output(const std::string& command) {

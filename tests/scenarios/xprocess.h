@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/eventually.h"
+
 // Whether `program` is on the search path.
 bool Have(const char* program);
 // Starts `words` with the test's environment less its KOLIBRI_*, DISPLAY and XDG_CONFIG_HOME
@@ -15,7 +17,14 @@ pid_t Start(const std::vector<std::string>& words, const std::vector<std::string
             const std::string& log = "/dev/null");
 // Ends a started program and waits for it.
 void Stop(pid_t pid);
-// An X server on a display number, from `base` on, that no other X server on the machine holds.
-pid_t StartXvfb(int base, std::string* display);
+// An X server of 1400 x 1100 on a display number that no other X server holds, ready for
+// clients when this returns (-1 when it did not start).
+pid_t StartXvfb(std::string* display);
+// A window manager (openbox, icewm) on `display`, running once it has taken the screen (-1
+// when it did not within a generous time).
+pid_t StartWindowManager(const std::string& program, const std::string& display);
+// The exit code of `pid` once it has ended (-2 for a signal), or -1 when it is still running
+// after `seconds`.
+int WaitForExit(pid_t pid, double seconds);
 // What a shell command prints.
 std::string Output(const std::string& command);

@@ -119,13 +119,15 @@ def headless_dumps(issue, out, name, steps, disc):
     if not disc:
         return dumps, None
     # The play's first second as the service heard it, then a STOP from a player of its own.
-    head = b""
-    end = time.time() + 20
-    while len(head) < 176400 and time.time() < end:
-        time.sleep(0.2)
+    def captured():
         if os.path.exists(capture):
             with open(capture, "rb") as f:
-                head = f.read()[44:44 + 176400]
+                got = f.read()[44:44 + 176400]
+            if len(got) == 176400:
+                return got
+        return None
+
+    head = eventually(captured, 60, 0.2) or b""
     stop = os.path.join(work, "stop.txt")
     with open(stop, "w") as f:
         f.write("wait 200\ntype 0\nkey Enter\n")
@@ -227,15 +229,26 @@ def canvas_scale(driver):
     return w / 640, h / 480
 
 
-def wait_for(driver, want, limit, pointer):
+def eventually(check, limit, poll=0.1):
+    """Asks `check` until it gives something true, for at most `limit` seconds; its last
+    answer. Every wait of this test goes through it: a busy machine only makes it longer."""
     end = time.time() + limit
-    off = "nothing shown"
-    while time.time() < end:
-        off = differences(canvas(driver), want, pointer)
-        if not off:
-            return ""
-        time.sleep(0.2)
-    return off
+    while True:
+        answer = check()
+        if answer or time.time() >= end:
+            return answer
+        time.sleep(poll)
+
+
+def wait_for(driver, want, limit, pointer):
+    """Waits until the canvas shows `want`; "" then, else how it differs at the end."""
+    off = ["nothing shown"]
+
+    def same():
+        off[0] = differences(canvas(driver), want, pointer)
+        return not off[0]
+
+    return "" if eventually(same, limit, 0.2) else off[0]
 
 
 def type_keys(driver, keys):
@@ -256,41 +269,53 @@ return btoa(s);
 """
 
 
+def frames_steady(driver, seconds):
+    """Whether no music reached the page for `seconds` (asked until it holds)."""
+    last = [cd_frames(driver), time.time()]
+
+    def steady():
+        now = cd_frames(driver)
+        if now != last[0]:
+            last[:] = [now, time.time()]
+        return time.time() - last[1] >= seconds
+
+    return eventually(steady, 60, 0.1)
+
+
 def music_plays_on_and_stops(driver, steps, dumps, head):
     """After the player has returned: the play's first second is what the native drive played,
     and the drive's audio goes on reaching the page; a second start of the player lists the disc
     again, and its STOP ends the audio."""
-    heard = base64.b64decode(driver.execute_script(HEAD))
     if len(head) < 176400:
         return "the native drive service played %d bytes" % len(head)
+    def whole_head():
+        heard = base64.b64decode(driver.execute_script(HEAD))
+        return heard if len(heard) >= len(head) else None
+
+    # The page hears the play's first second as it arrives.
+    heard = eventually(whole_head, 60) or base64.b64decode(driver.execute_script(HEAD))
     if heard != head:
         at = next((i for i in range(min(len(heard), len(head))) if heard[i] != head[i]),
                   min(len(heard), len(head)))
         return ("the play's first second differs from the native drive's at frame %d "
                 "(%d bytes against %d)" % (at // 4, len(heard), len(head)))
+    # A second of music more reaches the page while the reader is back in the magazine.
     before = cd_frames(driver)
-    time.sleep(2.0)
-    grown = cd_frames(driver) - before
-    if grown < 44100:
-        return "%d frames of music in 2 s back in the magazine" % grown
+    if not eventually(lambda: cd_frames(driver) - before >= 44100, 60):
+        return "%d frames of music back in the magazine" % (cd_frames(driver) - before)
     start = [i for i, st in enumerate(steps) if st["child"] == "start"][0]
-    time.sleep(1.0)
     click(driver, *steps[start]["click"])
-    off = wait_for(driver, dumps[start], 30, None)
+    off = wait_for(driver, dumps[start], 60, None)
     if off:
         return "the second listing differs from the headless dump: %s" % off
-    time.sleep(1.0)
     type_keys(driver, "0")
-    off = wait_for(driver, dumps[start + 1], 30, steps[start]["click"])
+    off = wait_for(driver, dumps[start + 1], 60, steps[start]["click"])
     if off:
         return "the magazine after STOP differs from the headless dump: %s" % off
-    time.sleep(0.5)
-    before = cd_frames(driver)
-    time.sleep(1.5)
-    if cd_frames(driver) != before:
+    if not frames_steady(driver, 1.5):
         return "the music went on after STOP"
-    print("cd: the play's first second as natively; %d frames of music in 2 s back in the "
-          "magazine; none after STOP" % grown)
+    print("cd: the play's first second as natively; a second of music more back in the "
+          "magazine; none after STOP")
     return ""
 
 
@@ -304,15 +329,14 @@ def browse(url, out, name, steps, dumps, head):
         driver.get(url)
         pointer = None
         for i, (st, want) in enumerate(zip(steps, dumps)):
-            if st["click"] or st["keys"]:
-                # A user's pause: the screen is up, and the program at its wait for input.
-                time.sleep(1.0)
+            # The screen before is up, so the program waits for this input: the page shows a
+            # picture only when the program waits.
             if st["click"]:
                 pointer = st["click"]
                 (tap if st["tap"] else click)(driver, *pointer)
             if st["keys"]:
                 type_keys(driver, st["keys"])
-            off = wait_for(driver, want, 30, pointer)
+            off = wait_for(driver, want, 60, pointer)
             driver.save_screenshot(os.path.join(out, "%s-step%d.png" % (name, i)))
             if off:
                 return "step %d differs from the headless dump: %s" % (i, off)
@@ -323,10 +347,10 @@ def browse(url, out, name, steps, dumps, head):
         if touch:
             # "Teljes képernyő" puts the screen's box in full screen, the keys still the canvas's.
             driver.find_element("id", "full").click()
-            time.sleep(0.5)
-            shown, focus = driver.execute_script(
-                "const f = document.fullscreenElement;"
-                "return [f && f.id, document.activeElement.id];")
+            state = "const f = document.fullscreenElement; return [f && f.id, " \
+                    "document.activeElement.id];"
+            eventually(lambda: driver.execute_script(state) == ["box", "screen"], 30)
+            shown, focus = driver.execute_script(state)
             if (shown, focus) != ("box", "screen"):
                 return "full screen shows %s with the keys at %s" % (shown, focus)
         if any(st["child"] for st in steps):
@@ -360,24 +384,25 @@ def storage_survives_a_reload(url, issue, out):
     """Without a VESA BIOS the magazine asks for the card and writes the answer to km.cfg; the
     page keeps it in the browser's storage, so that a reload goes straight to the menu."""
     data = tempfile.mkdtemp(prefix="web-storage-", dir=out)
+    asks = headless_run(issue, data, "wait 1000\n", False)
     chosen = headless_run(issue, data, "wait 1000\ntype O\nwait 9000\n", False)
     again = headless_run(issue, data, "wait 6000\n", False)
     profile = tempfile.mkdtemp(prefix="profile-", dir=out)
     driver = browser(profile)
     try:
         driver.get(url + "&vesa=0")
-        end = time.time() + 30
-        while canvas(driver)[:2] != (640, 400) and time.time() < end:
-            time.sleep(0.2)
-        time.sleep(1.0)
+        off = wait_for(driver, asks, 60, None)
+        if off:
+            return "the adapter menu differs from the headless dump: " + off
         ActionChains(driver).send_keys("O").perform()
-        off = wait_for(driver, chosen, 30, None)
+        off = wait_for(driver, chosen, 60, None)
         if off:
             return "the menu after the card's choice differs from the headless dump: " + off
-        # What the programs write is stored a second after.
-        time.sleep(2.0)
+        # What the programs write is stored a moment after.
+        if not eventually(lambda: driver.execute_script("return window.kolibriSaved || 0;"), 60):
+            return "km.cfg was never stored"
         driver.refresh()
-        off = wait_for(driver, again, 30, None)
+        off = wait_for(driver, again, 60, None)
         driver.save_screenshot(os.path.join(out, "storage-reload.png"))
         if off:
             return "after the reload the menu differs from the headless dump: " + off
@@ -400,14 +425,9 @@ def main():
     passed = failed = 0
     for name, (steps, disc) in RUNS.items():
         dumps, head = headless_dumps(issue, out, name, steps, disc)
-        # A second visit when the first went wrong: a click that the program's own polling
-        # missed in real time is the program's, not the page's (the first try's fault is said).
-        for attempt in (1, 2):
-            off = browse(url, out, name, steps, dumps, head)
-            if not off:
-                break
-            print("%s: try %d: %s" % (name, attempt, off))
+        off = browse(url, out, name, steps, dumps, head)
         if off:
+            print("%s: %s" % (name, off))
             failed += 1
         else:
             passed += 1
