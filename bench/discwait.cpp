@@ -6,9 +6,9 @@
 #include <string>
 
 #include "cdaudio/korong.h"
+#include "host/sdl/sdl.h"
 #include "platform/cdrom.h"
-#include "platform/host/sdl.h"
-#include "platform/pc.h"
+#include "platform/face.h"
 
 namespace {
 
@@ -34,6 +34,9 @@ struct WithDrive final : Host {
   void Silence() override { inner->Silence(); }
   std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) override {
     return inner->OpenFile(path, write, error, size);
+  }
+  bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
+    return inner->ListFolder(folder, names);
   }
   bool Execute(const std::string& path, const std::string& tail) override {
     return inner->Execute(path, tail);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/cp852.h"
 #include "cdaudio/cdrequests.h"
-#include "platform/cp852.h"
 #include "platform/crt.h"
 #include "platform/intr.h"
 #include "platform/machine.h"

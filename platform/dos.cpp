@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/video.h"
@@ -115,10 +115,10 @@ namespace {
 // The entry of `folder` named `name` without regard to case (an exact match first), as a path.
 bool FindIn(const std::string& folder, const char* name, std::string* path) {
   if (CheckPlainName(name) != 0) return false;
-  std::error_code ec;
+  std::vector<std::string> names;
+  if (!CurrentHost().ListFolder(folder, &names)) return false;
   std::string found;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    std::string entryName = entry.path().filename().string();
+  for (const std::string& entryName : names) {
     if (entryName == name) {
       found = entryName;
       break;
@@ -345,19 +345,4 @@ int CommandWordCount() {
     inWord = part;
   }
   return words;
-}
-
-void CommandWord(int n, char* word, uint32_t capacity) {
-  if (capacity == 0) return;
-  word[0] = 0;
-  int words = 0;
-  uint32_t length = 0;
-  bool inWord = false;
-  for (unsigned char c : Settings().commandTail) {
-    bool part = c > 0x20;
-    if (part && !inWord) ++words;
-    inWord = part;
-    if (part && words == n && length + 1 < capacity) word[length++] = static_cast<char>(c);
-  }
-  word[length] = 0;
 }

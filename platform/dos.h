@@ -55,8 +55,6 @@ uint16_t DosExecute(const char* name, const char* tail);
 
 // The words of the command tail: runs of characters above 20h.
 int CommandWordCount();
-// Word `n` (1-based) into `word`; empty when there is none.
-void CommandWord(int n, char* word, uint32_t capacity);
 
 void ResetDos();
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/crt.h"
 #include "platform/machine.h"
 #include "platform/mouse.h"
 #include "platform/vbios.h"
@@ -68,24 +67,6 @@ void VideoBios(RegisterBlock& r) {
   }
 }
 
-void KeyboardBios(RegisterBlock& r) {
-  switch (High(r.ax)) {
-    case 0x00: {
-      uint8_t ch = ReadKey();
-      uint8_t scan = ch == 0 ? ReadKey() : 0;
-      r.ax = static_cast<uint16_t>(scan << 8 | ch);
-      break;
-    }
-    case 0x01:
-      if (KeyPressed()) {
-        r.flags &= static_cast<uint16_t>(~0x40);  // ZF clear: a key is waiting
-      } else {
-        r.flags |= 0x40;
-      }
-      break;
-  }
-}
-
 void MouseDriver(RegisterBlock& r) {
   switch (r.ax) {
     case 0x0000:
@@ -144,9 +125,6 @@ void Intr(uint8_t n, RegisterBlock& regs) {
   switch (n) {
     case 0x10:
       VideoBios(regs);
-      break;
-    case 0x16:
-      KeyboardBios(regs);
       break;
     case 0x2F:
       if (multiplex) multiplex(regs);

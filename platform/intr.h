@@ -30,7 +30,8 @@ FarBlock AllocateFar(uint32_t length);
 // Gives a block back; only the block taken last returns its memory, as a DOS heap's top does.
 void ReleaseFar(const FarBlock& block, uint32_t length);
 
-// INT n: 10h (video BIOS), 16h (keyboard BIOS), 2Fh (multiplex), 33h (mouse driver). An
+// INT n: 10h (video BIOS), 2Fh (multiplex), 33h (mouse driver); the keyboard is read through
+// the run-time library (platform/crt.h). An
 // interrupt nobody answers leaves the registers as they were.
 void Intr(uint8_t n, RegisterBlock& regs);
 

@@ -1,7 +1,10 @@
-// The BIOS keyboard: its buffer of key words, filled by the host, and Ctrl-Break.
+// The BIOS keyboard: its buffer of key words, filled by the host (platform/face.h), and
+// Ctrl-Break.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/face.h"
 
 constexpr int kKeyboardBufferKeys = 15;
 
@@ -10,11 +13,6 @@ bool KeyboardKeyWaiting();
 // Takes the oldest key word (scan code << 8 | character); only while one is waiting.
 uint16_t KeyboardTakeKey();
 
-// Host side: a key word; false when the buffer is full.
-bool KeyboardHostPush(uint16_t key);
-bool KeyboardHostFull();
-// Ctrl-Break: empties the buffer and is pending until taken.
-void KeyboardHostBreak();
 // True once for each Ctrl-Break.
 bool TakeBreak();
 

@@ -1,61 +1,12 @@
-// The virtual PC's core: the attached host, the one clock, poll points, trace and program end.
+// The virtual PC's core: the attached host, the one clock, poll points, trace and the run-time
+// error exit. What the hosts see of it is in platform/face.h.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-struct CdDrive;
-
-// Settings of the virtual PC, filled by the host from its environment.
-struct MachineSettings {
-  bool vesa = true;         // the card has a VESA BIOS
-  bool mouse = true;        // a mouse driver is installed
-  int svga = 0;             // chipset of the card (1-26), 0 = the default one
-  std::string commandTail;  // the program's command tail, as DOS passes it
-  std::string tracePath;    // trace of platform events, empty = none
-  // Where the programs' files are written, and read first; empty = the current directory.
-  std::string dataDirectory;
-  bool speed1997 = false;           // drawings take the time a machine of 1997 took
-  uint16_t mscdexVersion = 0x0217;  // the CD-ROM extension's version, major in the high byte
-  // Date and time of day when the machine starts.
-  int year = 1997, month = 3, day = 5;
-  int hour = 9, minute = 5, second = 7;
-  uint32_t microsecond = 0;
-};
-
-// A host shows the machine, feeds it input and gives it its clock.
-struct Host {
-  virtual ~Host() = default;
-  // Virtual time since the machine started, in microseconds.
-  virtual uint64_t Micros() = 0;
-  // Input, scripted events and presentation; called at every poll point.
-  virtual void Poll() = 0;
-  // The program waits on a device: let time run up to untilMicros, or less when input arrives.
-  virtual void Idle(uint64_t untilMicros) = 0;
-  // Time that a device operation takes (BIOS calls, port I/O).
-  virtual void Spend(uint64_t micros) = 0;
-  virtual void Tone(uint32_t hz) = 0;
-  virtual void Silence() = 0;
-  // Opens a regular file for the DOS layer, for reading or for writing from the start, without
-  // waiting on it and closed for child programs. nullptr with an errno value, or -1 for
-  // something that is not a regular file, in `*error`; `*size` is the size at the open. Every
-  // host opens them with OpenRegularFile (platform/host/files.h).
-  virtual std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) = 0;
-  // Starts a program file and waits for it; false when it cannot be started.
-  virtual bool Execute(const std::string& path, const std::string& tail) = 0;
-  // The program has ended with `code`; the machine still shows its last screen.
-  virtual void Ended(int /*code*/) {}
-  // The CD-ROM drive behind MSCDEX; nullptr on a PC without the extension.
-  virtual CdDrive* Drive() { return nullptr; }
-};
-
-// Thrown by `EndProgram` and caught by the host's entry.
-struct ProgramExit {
-  int code;
-};
-
-constexpr uint64_t kNever = ~uint64_t{0};
+#include "platform/face.h"
 
 void AttachHost(Host* host, const MachineSettings& settings);
 void DetachHost();
@@ -83,14 +34,9 @@ inline void NoteWork() {
 // One line of the platform trace: "T=<virtual ms> <event>".
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// DOS terminate with an exit code.
-[[noreturn]] void EndProgram(int code);
 // The run-time error exit: ends at once with the error number, nothing restored.
 [[noreturn]] void RunTimeError(int code);
 
 // What the last failing device operation was, for the host to tell the user after a run-time
 // error (the program itself says nothing).
 void NoteFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// The run-time error the program ended with (0 for none) and its failure.
-int RunTimeErrorCode();
-const char* LastFailure();

@@ -1,7 +1,10 @@
-// The mouse driver (INT 33h), fed by the host with positions in screen pixels.
+// The mouse driver (INT 33h), fed by the host (platform/face.h) with positions in screen
+// pixels.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/face.h"
 
 // Function 0000h: returns AX (FFFFh installed, 0 none); BX the button count.
 uint16_t Int33h_Reset(uint16_t* buttons);
@@ -12,13 +15,5 @@ void Int33h_SetPosition(uint16_t cx, uint16_t dx);
 // Functions 0007h and 0008h: horizontal and vertical limits.
 void Int33h_SetHorizontalLimits(uint16_t min, uint16_t max);
 void Int33h_SetVerticalLimits(uint16_t min, uint16_t max);
-
-// Host side: the user moved the mouse to screen pixel (x, y) or changed its buttons.
-void MouseHostMove(int x, int y);
-void MouseHostButtons(uint16_t buttons);
-
-// How many times the program has asked for the state (function 0003h), so that the host can
-// show each press and release to it at least once.
-uint32_t MouseStateReads();
 
 void ResetMouseHardware();

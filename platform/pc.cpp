@@ -1,10 +1,11 @@
-#include "platform/pc.h"
+#include "platform/face.h"
 
 #include "platform/clock.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/intr.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/mouse.h"
 #include "platform/mscdex.h"
 #include "platform/ports.h"
@@ -28,4 +29,28 @@ void PowerOn(Host* host, const MachineSettings& settings) {
 void PowerOff() {
   ResetDos();
   DetachHost();
+}
+
+int RunProgram(void (*program)()) {
+  int code = 0;
+  try {
+    program();
+    EndProgram(0);
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  }
+  // A tone the program left sounding stops with it.
+  SpeakerSilence();
+  return code;
+}
+
+int RunChildProgram(void (*program)(), const std::string& commandTail) {
+  const MachineSettings parent = Settings();
+  MachineSettings child = parent;
+  child.commandTail = commandTail;
+  Host* host = &CurrentHost();
+  AttachHost(host, child);
+  const int code = RunProgram(program);
+  AttachHost(host, parent);
+  return code;
 }

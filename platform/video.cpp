@@ -20,12 +20,18 @@ const uint8_t offCardWindow[kBankSize] = {};
 // clear wipes only those (most mode sets find the card's memory untouched).
 size_t dirtyFrom = kVideoMemorySize, dirtyTo = 0;
 
+// When each 256-byte block was last written: the stamp of the writes since the window host's
+// last look, which each look moves on.
+uint64_t videoEpoch = 1;
+uint64_t videoLastWrite = 1;
+uint64_t blockStamps[kVideoMemorySize >> kVideoBlockShift] = {};
+
 void NoteWritten(size_t from, size_t length) {
   const size_t last = from + length - 1;
   for (size_t b = from >> kVideoBlockShift; b <= last >> kVideoBlockShift; ++b) {
-    VideoBlockStamps[b] = VideoEpoch;
+    blockStamps[b] = videoEpoch;
   }
-  VideoLastWrite = VideoEpoch;
+  videoLastWrite = videoEpoch;
   if (from < dirtyFrom) dirtyFrom = from;
   if (last + 1 > dirtyTo) dirtyTo = last + 1;
 }
@@ -47,9 +53,34 @@ const uint8_t* BankWindow = memory;
 uint8_t TextBuffer[kTextColumns * kTextRows * 2];
 uint8_t Dac[768];
 DisplayState Display;
-uint64_t VideoEpoch = 1;
-uint64_t VideoLastWrite = 1;
-uint64_t VideoBlockStamps[kVideoMemorySize >> kVideoBlockShift] = {};
+
+const DisplayState& CardDisplay() {
+  return Display;
+}
+const uint8_t* CardDac() {
+  return Dac;
+}
+const uint8_t* CardText() {
+  return TextBuffer;
+}
+const uint8_t* CardMemory() {
+  return memory;
+}
+
+uint64_t CardLook() {
+  return ++videoEpoch;
+}
+uint64_t CardLastWrite() {
+  return videoLastWrite;
+}
+bool CardWrittenSince(size_t from, size_t length, uint64_t since) {
+  if (length == 0 || from >= kVideoMemorySize) return false;
+  if (length > kVideoMemorySize - from) length = kVideoMemorySize - from;
+  for (size_t b = from >> kVideoBlockShift; b <= (from + length - 1) >> kVideoBlockShift; ++b) {
+    if (blockStamps[b] >= since) return true;
+  }
+  return false;
+}
 
 void WindowWrite(uint32_t offset, uint8_t value) {
   uint32_t count = 1;
@@ -77,8 +108,8 @@ void ClearVideoMemory() {
   if (dirtyFrom < dirtyTo) std::memset(memory + dirtyFrom, 0, dirtyTo - dirtyFrom);
   dirtyFrom = kVideoMemorySize;
   dirtyTo = 0;
-  for (auto& stamp : VideoBlockStamps) stamp = VideoEpoch;
-  VideoLastWrite = VideoEpoch;
+  for (auto& stamp : blockStamps) stamp = videoEpoch;
+  videoLastWrite = videoEpoch;
 }
 
 namespace {

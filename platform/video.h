@@ -1,13 +1,11 @@
-// The video card: display memory, bank window, DAC, text buffer and retrace timing.
+// The video card: display memory, bank window, DAC, text buffer and retrace timing. The hosts
+// see it read-only through platform/face.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint32_t kVideoMemorySize = 1u << 20;  // 1 MiB on the card
-constexpr uint32_t kBankSize = 65536;
-constexpr int kTextColumns = 80;
-constexpr int kTextRows = 25;
+#include "platform/face.h"
 
 // The card's memory, for reading; the first 307200 bytes are the 640 x 480 picture. Only the
 // card's own writes change it (the window writes below, a mode set), and each stamps what it
@@ -24,40 +22,15 @@ void WindowWrite(uint32_t offset, uint8_t value);
 void WindowFill(uint32_t offset, uint8_t value, uint32_t count);
 void WindowStore(uint32_t offset, const void* bytes, uint32_t count);
 
-// When each part of the card's memory was last written, for the window host: every write
-// stamps its 256-byte blocks with the current VideoEpoch, which each look of the window host
-// moves on, so that a look compares only what was written since its last one, and nothing at
-// all when nobody wrote.
-constexpr uint32_t kVideoBlockShift = 8;
-extern uint64_t VideoEpoch;      // the stamp of writes from now on
-extern uint64_t VideoLastWrite;  // the stamp of the latest write
-extern uint64_t VideoBlockStamps[kVideoMemorySize >> kVideoBlockShift];
 // Zeroes the card's memory, as a mode set does, and notes it all changed for the window host.
 void ClearVideoMemory();
-// Whether any of `length` bytes from offset `from` was written with a stamp of `since` or later.
-inline bool VideoWrittenSince(size_t from, size_t length, uint64_t since) {
-  for (size_t b = from >> kVideoBlockShift; b <= (from + length - 1) >> kVideoBlockShift; ++b) {
-    if (VideoBlockStamps[b] >= since) return true;
-  }
-  return false;
-}
 
 // The colour text buffer at B800h: a character and an attribute byte per cell.
 extern uint8_t TextBuffer[kTextColumns * kTextRows * 2];
 // 256 DAC entries of 6-bit red, green, blue.
 extern uint8_t Dac[768];
 
-// What the display shows now, for the hosts.
-enum class DisplayKind { Text, Graphics };
-struct DisplayState {
-  uint16_t mode = 0x03;  // BIOS or VESA mode number
-  DisplayKind kind = DisplayKind::Text;
-  int width = 640, height = 400;  // pixels (text: 80 x 25 cells of 8 x 16)
-  uint32_t bank = 0;              // bank shown in the window
-  uint8_t cursorRow = 0, cursorColumn = 0;
-  bool cursorVisible = true;
-  uint8_t cursorStart = 14, cursorEnd = 15;
-};
+// What the display shows now (the hosts read it through CardDisplay()).
 extern DisplayState Display;
 
 // The card switched to text mode 3 (cleared buffer, home cursor, text palette) or to a

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "base/cp852.h"
 #include "graphics/draw.h"
 #include "graphics/framebuffer.h"
 #include "graphics/mouse.h"
 #include "graphics/palette.h"
 #include "platform/clock.h"
-#include "platform/cp852.h"
 #include "platform/speaker.h"
 #include "shell/menu.h"
 #include "shell/shell.h"

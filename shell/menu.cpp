@@ -1,10 +1,10 @@
 #include "shell/menu.h"
 
+#include "base/cp852.h"
 #include "graphics/draw.h"
 #include "graphics/framebuffer.h"
 #include "graphics/layout.h"
 #include "graphics/mouse.h"
-#include "platform/cp852.h"
 #include "shell/clockscreen.h"
 #include "shell/companion.h"
 #include "shell/shell.h"

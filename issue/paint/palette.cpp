@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/dac.h"
+#include "base/dac.h"
 #include "pngio/pngio.h"
 #include "tools/quantise.h"
 

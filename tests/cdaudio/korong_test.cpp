@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp852.h"
+#include "base/cp852.h"
+#include "host/core/render.h"
 #include "platform/crt.h"
-#include "platform/host/render.h"
 #include "platform/intr.h"
 #include "platform/video.h"
 #include "tests/cdaudio/module.h"

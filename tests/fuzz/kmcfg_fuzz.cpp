@@ -8,9 +8,9 @@
 #include <string>
 
 #include "graphics/draw.h"
+#include "host/headless/headless.h"
 #include "platform/dos.h"
-#include "platform/host/headless.h"
-#include "platform/pc.h"
+#include "platform/face.h"
 #include "shell/adapter.h"
 #include "tests/fuzz/harness.h"
 

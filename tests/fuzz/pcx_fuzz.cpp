@@ -12,9 +12,9 @@
 
 #include "fractal/gallery.h"
 #include "graphics/framebuffer.h"
+#include "host/headless/headless.h"
 #include "platform/dos.h"
-#include "platform/host/headless.h"
-#include "platform/pc.h"
+#include "platform/face.h"
 #include "shell/dispatch.h"
 #include "tests/fuzz/harness.h"
 #include "viewers/pcx.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "graphics/framebuffer.h"
+#include "host/headless/headless.h"
 #include "platform/dos.h"
-#include "platform/host/headless.h"
-#include "platform/pc.h"
+#include "platform/face.h"
 #include "tests/fuzz/harness.h"
 #include "viewers/picture.h"
 

@@ -1,7 +1,7 @@
 // Code page 852 <-> Unicode: the well-known positions, the VGA symbols, the round trip over all
 // 256 codes and the code points the code page lacks.
 
-#include "platform/cp852.h"
+#include "base/cp852.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/dac.h"
+#include "base/dac.h"
 #include "tests/scenarios/run.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "tests/scenarios/run.h"
 
+#include "base/dac.h"
 #include "graphics/font8x16.h"
-#include "platform/dac.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "graphics/chipset.h"
+#include "host/core/render.h"
 #include "platform/crt.h"
-#include "platform/host/render.h"
 #include "platform/video.h"
 #include "shell/shell.h"
 #include "tests/support/machine.h"

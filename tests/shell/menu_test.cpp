@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "base/cp852.h"
 #include "graphics/framebuffer.h"
 #include "graphics/mouse.h"
-#include "platform/cp852.h"
 #include "platform/mouse.h"
 #include "shell/dispatch.h"
 #include "shell/shell.h"

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/host/headless.h"
-#include "platform/pc.h"
+#include "host/headless/headless.h"
+#include "platform/face.h"
 #include "platform/video.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +35,9 @@ struct DriveHost final : Host {
   void Silence() override { inner->Silence(); }
   std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) override {
     return inner->OpenFile(path, write, error, size);
+  }
+  bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
+    return inner->ListFolder(folder, names);
   }
   bool Execute(const std::string& path, const std::string& tail) override {
     return inner->Execute(path, tail);

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/dac.h"
 #include "graphics/framebuffer.h"
-#include "platform/dac.h"
 #include "platform/video.h"
 #include "pngio/pngio.h"
 #include "shell/dispatch.h"

@@ -417,6 +417,26 @@ def storage_survives_a_reload(url, issue, out):
         shutil.rmtree(profile, ignore_errors=True)
 
 
+def a_bad_setting_is_said_on_the_page(url, out):
+    """The page's settings go through the native programs' parser: a date that does not exist
+    is refused with the same line, shown on the page."""
+    profile = tempfile.mkdtemp(prefix="profile-", dir=out)
+    driver = browser(profile)
+    try:
+        driver.get(url.replace(CLOCK, "1997-02-31T10:00:00"))
+        want = ("KOLIBRI_CLOCK must be a date and time from 1980 to 2099 as "
+                "YYYY-MM-DDTHH:MM:SS (not '1997-02-31T10:00:00')")
+        said = lambda: driver.execute_script(
+            "return document.getElementById('status').textContent;")
+        if not eventually(lambda: want in said(), 60):
+            return "the page says %r" % said()
+        print("settings: a date that does not exist is refused on the page")
+        return ""
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 def main():
     web, issue, out = (os.path.abspath(a) for a in sys.argv[1:4])
     os.makedirs(out, exist_ok=True)
@@ -431,6 +451,12 @@ def main():
             failed += 1
         else:
             passed += 1
+    off = a_bad_setting_is_said_on_the_page(url, out)
+    if off:
+        print("settings: " + off)
+        failed += 1
+    else:
+        passed += 1
     off = storage_survives_a_reload(url, issue, out)
     if off:
         print("storage: " + off)

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/cp852.h"
+#include "base/cp852.h"
 #include "shell/dispatch.h"
 #include "viewers/store.h"
 

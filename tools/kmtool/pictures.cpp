@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "platform/dac.h"
+#include "base/dac.h"
 #include "pngio/pngio.h"
 #include "tools/kmtool/commands.h"
 

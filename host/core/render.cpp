@@ -1,0 +1,193 @@
+#include "host/core/render.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/cp852.h"
+#include "platform/face.h"
+#ifndef __EMSCRIPTEN__
+#include "pngio/pngio.h"
+#endif
+
+namespace {
+
+constexpr uint8_t kTextDacIndex[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+
+uint32_t DacColour(const uint8_t* dac, int index) {
+  const uint8_t* e = &dac[index * 3];
+  return (uint32_t{DacLevel(e[0])} << 16) | (uint32_t{DacLevel(e[1])} << 8) | DacLevel(e[2]);
+}
+
+// The VGA blinks characters every 32 frames and the cursor every 16, at 70 frames a second.
+bool BlinkOn(uint64_t micros, uint64_t frames) {
+  return (micros * 70 / 1000000) % frames < frames / 2;
+}
+
+}  // namespace
+
+void ScanlineRenderer::Begin(uint64_t micros) {
+  Begin(micros, CardDisplay(), CardDac(),
+        CardDisplay().kind == DisplayKind::Text ? CardText() : CardMemory());
+}
+
+void ScanlineRenderer::Begin(uint64_t micros, const DisplayState& display, const uint8_t* dac,
+                             const uint8_t* memory) {
+  display_ = display;
+  memory_ = memory;
+  for (int i = 0; i < 256; ++i) colours_[i] = DacColour(dac, i);
+  blinkOn_ = BlinkOn(micros, 32);
+  cursorOn_ = display_.cursorVisible && BlinkOn(micros, 16);
+}
+
+void ScanlineRenderer::Line(int y, uint32_t* out) const {
+  if (display_.kind != DisplayKind::Text) {
+    const uint8_t* in = &memory_[static_cast<size_t>(y) * display_.width];
+    for (int x = 0; x < display_.width; ++x) out[x] = colours_[in[x]];
+    return;
+  }
+  int row = y / 16, r = y % 16;
+  bool cursorRow = cursorOn_ && row == display_.cursorRow && r >= display_.cursorStart &&
+                   r <= display_.cursorEnd;
+  const uint8_t* cells = &memory_[row * kTextColumns * 2];
+  for (int col = 0; col < kTextColumns; ++col) {
+    uint8_t ch = cells[col * 2];
+    uint8_t attr = cells[col * 2 + 1];
+    uint32_t fg = colours_[kTextDacIndex[attr & 15]];
+    uint32_t bg = colours_[kTextDacIndex[(attr >> 4) & 7]];
+    bool hide = (attr & 0x80) && !blinkOn_;
+    uint8_t bits = hide ? 0 : CardTextFont()[ch * 16 + r];
+    if (cursorRow && col == display_.cursorColumn) bits = 0xFF;
+    uint32_t* o = out + col * 8;
+    for (int k = 0; k < 8; ++k) o[k] = (bits & (0x80 >> k)) ? fg : bg;
+  }
+}
+
+void RenderScreen(uint64_t micros, ScreenImage* image) {
+  bool text = CardDisplay().kind == DisplayKind::Text;
+  image->width = text ? 640 : CardDisplay().width;
+  image->height = text ? 400 : CardDisplay().height;
+  image->pixels.resize(static_cast<size_t>(image->width) * image->height);
+  ScanlineRenderer renderer;
+  renderer.Begin(micros);
+  for (int y = 0; y < image->height; ++y) {
+    renderer.Line(y, &image->pixels[static_cast<size_t>(y) * image->width]);
+  }
+}
+
+std::string TextScreenAsUtf8() {
+  std::string text;
+  for (int row = 0; row < kTextRows; ++row) {
+    std::string line;
+    for (int col = 0; col < kTextColumns; ++col) {
+      char32_t cp = Cp852ToUnicode(CardText()[(row * kTextColumns + col) * 2]);
+      if (cp == 0) cp = ' ';
+      if (cp < 0x80) {
+        line += static_cast<char>(cp);
+      } else if (cp < 0x800) {
+        line += static_cast<char>(0xC0 | (cp >> 6));
+        line += static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        line += static_cast<char>(0xE0 | (cp >> 12));
+        line += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        line += static_cast<char>(0x80 | (cp & 0x3F));
+      }
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+namespace {
+
+void StateOf(uint64_t micros, uint8_t* out, size_t* size) {
+  size_t n = 0;
+  std::memcpy(out + n, &CardDisplay().mode, sizeof CardDisplay().mode);
+  n += sizeof CardDisplay().mode;
+  out[n++] = static_cast<uint8_t>(CardDisplay().kind);
+  out[n++] = CardDisplay().cursorRow;
+  out[n++] = CardDisplay().cursorColumn;
+  out[n++] = CardDisplay().cursorVisible;
+  out[n++] = CardDisplay().cursorStart;
+  out[n++] = CardDisplay().cursorEnd;
+  bool text = CardDisplay().kind == DisplayKind::Text;
+  out[n++] = text && BlinkOn(micros, 32);
+  out[n++] = text && BlinkOn(micros, 16);
+  std::memcpy(out + n, CardDac(), kDacBytes);
+  n += kDacBytes;
+  *size = n;
+}
+
+const uint8_t* VisibleMemory(size_t* size) {
+  if (CardDisplay().kind == DisplayKind::Text) {
+    *size = kTextCellBytes;
+    return CardText();
+  }
+  *size = static_cast<size_t>(CardDisplay().width) * CardDisplay().height;
+  return CardMemory();
+}
+
+constexpr size_t kStateBytes = 2 + 8 + 768;
+
+}  // namespace
+
+bool SameScreen(const ScreenSnapshot& snapshot, uint64_t micros) {
+  uint8_t state[kStateBytes];
+  size_t n;
+  StateOf(micros, state, &n);
+  if (snapshot.state.size() != n || std::memcmp(snapshot.state.data(), state, n) != 0) {
+    return false;
+  }
+  size_t size;
+  const uint8_t* memory = VisibleMemory(&size);
+  return snapshot.memory.size() == size && std::memcmp(snapshot.memory.data(), memory, size) == 0;
+}
+
+void TakeSnapshot(ScreenSnapshot* snapshot, uint64_t micros) {
+  uint8_t state[kStateBytes];
+  size_t n;
+  StateOf(micros, state, &n);
+  snapshot->state.assign(state, state + n);
+  size_t size;
+  const uint8_t* memory = VisibleMemory(&size);
+  snapshot->memory.assign(memory, memory + size);
+}
+
+uint64_t NextBlinkChange(uint64_t micros) {
+  if (CardDisplay().kind != DisplayKind::Text) return ~uint64_t{0};
+  // The cursor's phase changes every 8 frames, the characters' every 16.
+  uint64_t frame = micros * 70 / 1000000;
+  uint64_t next = (frame / 8 + 1) * 8;
+  return (next * 1000000 + 69) / 70;
+}
+
+// The browser build has no PNG writer; its tests take the canvas.
+#ifndef __EMSCRIPTEN__
+std::string DumpScreen(const std::string& pngPath, uint64_t micros) {
+  ScreenImage screen;
+  RenderScreen(micros, &screen);
+  pngio::RgbImage image;
+  image.width = static_cast<uint32_t>(screen.width);
+  image.height = static_cast<uint32_t>(screen.height);
+  image.rgb.resize(screen.pixels.size() * 3);
+  for (size_t i = 0; i < screen.pixels.size(); ++i) {
+    image.rgb[i * 3] = static_cast<uint8_t>(screen.pixels[i] >> 16);
+    image.rgb[i * 3 + 1] = static_cast<uint8_t>(screen.pixels[i] >> 8);
+    image.rgb[i * 3 + 2] = static_cast<uint8_t>(screen.pixels[i]);
+  }
+  std::string error = pngio::WriteRgbPng(pngPath, image);
+  if (!error.empty() || CardDisplay().kind != DisplayKind::Text) return error;
+  std::string textPath = pngPath;
+  if (textPath.size() > 4 && textPath.compare(textPath.size() - 4, 4, ".png") == 0) {
+    textPath.resize(textPath.size() - 4);
+  }
+  textPath += ".txt";
+  std::FILE* f = std::fopen(textPath.c_str(), "we");
+  if (!f) return "cannot write " + textPath;
+  std::string text = TextScreenAsUtf8();
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fclose(f) == 0 && ok;
+  return ok ? "" : "cannot write " + textPath;
+}
+#endif

@@ -1,0 +1,46 @@
+// Turns what the card shows into RGB pixels and text, for windows and dumps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/dac.h"
+#include "platform/face.h"
+
+struct ScreenImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB
+};
+
+// The visible screen at the card's resolution; text mode blinks by virtual time.
+void RenderScreen(uint64_t micros, ScreenImage* image);
+// The same a scanline at a time (text mode: 400 scanlines of 640 pixels), 0x00RRGGBB.
+class ScanlineRenderer {
+ public:
+  // Takes the palette and the blink phases at `micros`.
+  void Begin(uint64_t micros);
+  // The same from a copy of what the card showed: its state, DAC and picture or text cells.
+  void Begin(uint64_t micros, const DisplayState& display, const uint8_t* dac,
+             const uint8_t* memory);
+  void Line(int y, uint32_t* out) const;
+
+ private:
+  DisplayState display_;
+  const uint8_t* memory_ = nullptr;
+  uint32_t colours_[256];
+  bool blinkOn_ = false, cursorOn_ = false;
+};
+// The 80 x 25 characters of a text screen as UTF-8 lines.
+std::string TextScreenAsUtf8();
+// What the rendered screen depends on, to see cheaply whether it changed.
+struct ScreenSnapshot {
+  std::vector<uint8_t> state;   // display state, DAC and blink phases
+  std::vector<uint8_t> memory;  // the visible picture or text cells
+};
+bool SameScreen(const ScreenSnapshot& snapshot, uint64_t micros);
+void TakeSnapshot(ScreenSnapshot* snapshot, uint64_t micros);
+// When text-mode blinking next changes the screen, or never in graphics modes.
+uint64_t NextBlinkChange(uint64_t micros);
+// Writes the screen as PNG (and its text beside it in text mode); returns "" or an error.
+std::string DumpScreen(const std::string& pngPath, uint64_t micros);

@@ -1,0 +1,20 @@
+// The headless host: virtual time, scripted input, trace and screen dumps.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/face.h"
+
+namespace cd {
+struct ChangerDrive;
+}
+
+struct HeadlessOptions {
+  std::string script;  // text of the input script
+  uint64_t timeLimitMicros = 600ull * 1000000;
+  cd::ChangerDrive* drive = nullptr;  // the CD-ROM drive, nullptr for none
+};
+
+// Parses a script; on error returns nullptr and a message naming the line.
+std::unique_ptr<Host> MakeHeadlessHost(const HeadlessOptions& options, std::string* error);

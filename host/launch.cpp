@@ -1,0 +1,84 @@
+#include "host/launch.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "host/core/cd.h"
+#include "host/core/program.h"
+#include "host/core/render.h"
+#include "host/core/settings.h"
+#include "host/core/usersettings.h"
+#include "host/headless/headless.h"
+#include "host/sdl/sdl.h"
+#include "platform/face.h"
+
+namespace {
+
+int Fail(const char* name, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", name, message.c_str());
+  return 125;
+}
+
+}  // namespace
+
+int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
+  const char* name = argc > 0 && argv[0] ? std::strrchr(argv[0], '/') : nullptr;
+  name = name ? name + 1 : (argc > 0 && argv[0] ? argv[0] : title);
+  std::string error;
+  HostSettings host;
+  // Every setting is checked before anything starts, whichever host runs the program.
+  if (!ReadHostSettings(EnvironmentSetting, argc, argv, &host, &error)) return Fail(name, error);
+  MachineSettings& settings = host.machine;
+  if (!host.clockGiven && !host.headless) TakeComputerClock(&settings);
+  const bool headless = host.headless;
+
+  Host* machineHost = nullptr;
+  std::unique_ptr<cd::ChangerDrive> drive =
+      MakeHostDrive([&machineHost] { return machineHost ? machineHost->Micros() : 0; });
+  std::unique_ptr<Host> machine;
+  if (headless) {
+    HeadlessOptions options;
+    if (!host.script.empty()) {
+      std::ifstream in(host.script);
+      if (!in) return Fail(name, "cannot read KOLIBRI_SCRIPT file " + host.script);
+      std::ostringstream text;
+      text << in.rdbuf();
+      options.script = text.str();
+    }
+    if (host.timeLimitMicros) options.timeLimitMicros = host.timeLimitMicros;
+    options.drive = drive.get();
+    machine = MakeHeadlessHost(options, &error);
+  } else {
+    SdlOptions options;
+    options.title = title;
+    std::string warning;
+    options.user = LoadUserSettings(&warning);
+    if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", name, warning.c_str());
+    if (host.scale) options.user.scale = *host.scale;
+    if (host.fullscreen) options.user.fullscreen = *host.fullscreen;
+    options.sound = host.sound;
+    options.drive = drive.get();
+    machine = MakeSdlHost(options, &error);
+    if (!machine)
+      error = "cannot open a window (" + error + "); set KOLIBRI_HOST=headless to run without one";
+  }
+  if (!machine) return Fail(name, error);
+  machineHost = machine.get();
+
+  PowerOn(machine.get(), settings);
+  const int code = RunAndReport(name, program);
+  machine->Ended(code);
+  if (!host.dump.empty() && headless) {
+    std::string dumpError = DumpScreen(host.dump, machine->Micros());
+    if (!dumpError.empty()) std::fprintf(stderr, "%s: %s\n", name, dumpError.c_str());
+  }
+  PowerOff();
+  machine.reset();
+  return code;
+}

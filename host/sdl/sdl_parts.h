@@ -1,0 +1,185 @@
+// The window host's parts, one file each: video (window and presentation), input (keyboard and
+// mouse), audio (the speaker's tone) and pacing (the clock and the waits).
+#pragma once
+
+#include "host/sdl/sdl_api.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/core/buttons.h"
+#include "host/core/cd.h"
+#include "host/core/files.h"
+#include "host/core/frame.h"
+#include "host/core/render.h"
+#include "host/sdl/sdl.h"
+#include "platform/face.h"
+
+// The machine's clock on the wall clock, hiding a wait that woke late.
+struct SdlClock {
+  uint64_t counterStart = 0, counterRate = 1;
+  uint64_t lag = 0, lastWall = 0, lastVirtual = 0;
+  uint64_t pausedAt = 0;
+
+  void Start();
+  // While paused the machine's clock stands still.
+  void Pause();
+  void Resume();
+  uint64_t Wall();
+  uint64_t Micros();
+  // Ends a wait for `until` that overslept: the program sees exactly `until`.
+  void Arrive(uint64_t until);
+};
+
+// How the window shows its frame: SDL's renderer on a graphics card, or the window's own
+// surface where the renderer would only be a software one.
+enum class Presenter { Surface, Renderer };
+
+struct SdlVideo {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int textureWidth = 0, textureHeight = 0;
+  Presenter presenter = Presenter::Surface;
+  std::string presenterName;     // for the log
+  uint64_t frameMicros = 16667;  // the display's refresh
+  uint64_t nextLook = 0;         // when a busy program's drawing is looked at next
+  uint64_t nextShow = 0;         // a refresh after the last frame shown
+  Scaling scale = Scaling::Sharp;
+  Frame frame;
+  bool havePending = false;  // captured into the frame and not yet drawn and shown
+  bool invalid = false;      // all to be drawn and shown again at the next look
+  bool direct = false;       // the frame is drawn straight into the window's surface
+  // A short notice over the window (never in the screen or a screenshot), until a moment.
+  std::string notice;
+  uint64_t noticeUntil = 0;
+  std::vector<uint32_t> staging;  // rows of the frame with the notice over them
+
+  bool Open(const SdlOptions& options, std::string* error);
+  void Close();
+  // Brings the frame up to date with the card; shows it when it changed and a refresh has
+  // passed since the last frame shown.
+  void Present(uint64_t now);
+  // At the start of a wait: takes what the card shows, so that the wait need only draw and
+  // show it, whole, at the next refresh.
+  void Prepare(uint64_t now);
+  // Everything is drawn again (the window was exposed, resized or switched).
+  void Invalidate() {
+    frame.Invalidate();
+    invalid = true;
+  }
+  // Everything drawn and shown now.
+  void Refresh(uint64_t now) {
+    Invalidate();
+    nextShow = 0;
+    Present(now);
+  }
+  // A window position as a pointer position on the screen.
+  void PointerTo(int wx, int wy);
+  void ToggleFullscreen();
+  bool Fullscreen();
+  void Notice(const std::string& text, uint64_t now);
+
+ private:
+  void Output(int* w, int* h);
+  void Show();
+  // The notice over the rows [y0, y0 + rows) of `out` (`pitch` pixels a row), the frame's rows
+  // there or a copy of them.
+  void DrawNotice(uint32_t* out, int pitch, int y0, int rows);
+};
+
+// Ctrl+F5: the screen as a PNG in the user's pictures folder, numbered so none is overwritten;
+// returns the file's name, or "" after saying what failed.
+std::string SaveScreenshot(uint64_t micros);
+
+struct SdlAudio {
+  SDL_AudioDeviceID device = 0;
+  uint32_t toneHz = 0;
+  double tonePhase = 0;
+  int volume = 80;  // percent
+  bool mute = false;
+  bool paused = false;
+
+  bool enabled = false, tried = false;
+
+  void Open();
+  void Close();
+  void Tone(uint32_t hz);
+  void Silence();
+  // Keeps 100 ms of the tone queued.
+  void TopUp();
+
+ private:
+  void OpenDevice();
+};
+
+struct SdlHost;
+
+struct SdlInput {
+  SdlHost* host = nullptr;
+  SdlVideo* video = nullptr;
+  cd::ChangerDrive* drive = nullptr;
+  SdlClock* clock = nullptr;
+  bool quit = false;
+  bool pauseToggled = false;
+  ButtonQueue buttons;
+
+  // Returns true for input the program may be waiting for.
+  bool Handle(const SDL_Event& e);
+  bool Advance(uint64_t now) { return buttons.Advance(now); }
+  uint64_t NextChange(uint64_t limit) const { return buttons.NextChange(limit); }
+  // After a companion ran: the buttons as they are now, nothing queued.
+  void Resync(uint64_t now);
+
+ private:
+  void Button(uint16_t bit, bool down);
+  bool KeyDown(const SDL_Keysym& k);
+};
+
+struct SdlHost final : Host {
+  SdlClock clock;
+  SdlVideo video;
+  SdlAudio audio;
+  SdlInput input;
+  uint64_t nextPump = 0;
+  uint64_t debt = 0;
+  bool inputArrived = false;  // since the program began to wait
+
+  UserSettings user;  // as the window's keys last left them
+
+  SdlHost() {
+    input.host = this;
+    input.video = &video;
+    input.clock = &clock;
+  }
+  // The window's keys: a setting changed, kept in the settings file and noticed over the window.
+  void CycleScaling();
+  void ToggleMute();
+  void TellDriveVolume();
+  void ChangeVolume(int delta);
+  void ToggleFullscreen();
+  void KeepSettings(const std::string& notice, const std::function<void(UserSettings*)>& change);
+  ~SdlHost() override;
+
+  uint64_t Micros() override { return clock.Micros(); }
+  void Poll() override;
+  void Idle(uint64_t until) override;
+  void Spend(uint64_t micros) override;
+  void Tone(uint32_t hz) override { audio.Tone(hz); }
+  void Silence() override { audio.Silence(); }
+  std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) override {
+    return OpenRegularFile(path, write, error, size);
+  }
+  bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
+    return ListFolderNames(folder, names);
+  }
+  bool Execute(const std::string& path, const std::string& tail) override;
+  CdDrive* Drive() override { return input.drive; }
+  void Ended(int code) override;
+
+ private:
+  // Pause: the machine stands still until the key comes again; the window says so.
+  void RunPaused();
+};

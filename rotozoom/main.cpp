@@ -1,6 +1,0 @@
-#include "platform/host/entry.h"
-#include "rotozoom/rotozoom.h"
-
-int main(int argc, char** argv) {
-  return RunOnHost(argc, argv, "Durudare", Durudare);
-}
