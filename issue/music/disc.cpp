@@ -108,7 +108,7 @@ std::string Msf(size_t frames75) {
 
 std::string CueSheet(const std::vector<SheetTrack>& tracks) {
   std::string cue =
-      "REM Kolibrimag 06 - a szam sajat zeneje\r\n"
+      "REM Kolibrimag 06 - a szám saját zenéje\r\n"
       "PERFORMER \"Kolibrimag\"\r\n"
       "TITLE \"Kolibrimag 06\"\r\n"
       "FILE \"data.bin\" BINARY\r\n"

@@ -12,10 +12,16 @@
 #include <vector>
 
 #include "issue/music/disc.h"
+#include "issue/music/master.h"
 #include "issue/music/songs.h"
 #include "issue/music/synth.h"
 
 namespace {
+
+// Every track at the same loudness (EBU R 128, LUFS), its true peak at most -1 dBFS (our
+// limiter aims at -1.2, which leaves room for a meter that interpolates otherwise).
+constexpr double kLoudness = -14;
+constexpr double kCeiling = -1.2;
 
 bool WriteFile(const std::string& path, const void* data, size_t size) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -52,8 +58,10 @@ int main(int argc, char** argv) {
       song.seed = static_cast<uint32_t>(i * 7919 + 1);
       size_t frames = 0;
       t.compose(song, &frames);
-      frames = (frames + 587) / 588 * 588;  // whole CD frames
-      Finish(song.mix, t.delayBeats * 60 / t.bpm, t.feedback, t.room, &audio[i], frames);
+      Finish(song.mix, t.delayBeats * 60 / t.bpm, t.feedback, t.room, frames);
+      Master(song.mix.left, song.mix.right, frames, kLoudness, kCeiling);
+      // Two seconds of silence after each track but the last: the pause before the next.
+      audio[i] = Quantise(song.mix.left, song.mix.right, frames, i + 1 < count ? 2.0 : 0.0);
       failed[i] = !WriteFlac(dir + "/" + t.file, audio[i]);
     });
   }
@@ -67,7 +75,7 @@ int main(int argc, char** argv) {
   std::vector<SheetTrack> sheet;
   for (const TrackDef& t : tracks) {
     files.push_back(t.file);
-    sheet.push_back({t.file, t.sheetTitle});
+    sheet.push_back({t.file, t.title});
   }
   std::vector<uint8_t> data = DataTrack(dataSectors, files);
   if (!WriteFile(dir + "/data.bin", data.data(), data.size())) return 1;

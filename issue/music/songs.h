@@ -12,8 +12,7 @@ namespace music {
 
 struct TrackDef {
   const char* file;
-  const char* title;
-  const char* sheetTitle;  // the title in the CUE sheet, in plain ASCII
+  const char* title;  // UTF-8, in the CUE sheet too
   double bpm;
   std::function<void(Song&, size_t*)> compose;
   double delayBeats;

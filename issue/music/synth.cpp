@@ -28,6 +28,28 @@ float PolyBlep(double t, double dt) {
 
 }  // namespace
 
+Biquad HighPassSection(double hz, double q) {
+  const double k = std::tan(kPi * hz / kRate), norm = 1 / (1 + k / q + k * k);
+  Biquad s;
+  s.b0 = norm;
+  s.b1 = -2 * norm;
+  s.b2 = norm;
+  s.a1 = 2 * (k * k - 1) * norm;
+  s.a2 = (1 - k / q + k * k) * norm;
+  return s;
+}
+
+Biquad LowPassSection(double hz, double q) {
+  const double k = std::tan(kPi * hz / kRate), norm = 1 / (1 + k / q + k * k);
+  Biquad s;
+  s.b0 = k * k * norm;
+  s.b1 = 2 * s.b0;
+  s.b2 = s.b0;
+  s.a1 = 2 * (k * k - 1) * norm;
+  s.a2 = (1 - k / q + k * k) * norm;
+  return s;
+}
+
 float SvfCoef(double hz) {
   return static_cast<float>(2 * std::sin(kPi * std::min(hz, kRate * 0.2) / (2 * kRate)));
 }
@@ -52,7 +74,15 @@ void Render(Mix& mix, const Patch& p, size_t start, double seconds, double note,
     spread[v] = std::exp2(cents / 1200);
   }
   const float norm = 1 / std::sqrt(static_cast<float>(voices));
-  Svf filter[2];
+  // Unison voices spread across the stereo field: each voice's weight on the left and right.
+  const bool stereo = p.spread > 0 && voices > 1;
+  std::array<float, 8> toLeft{}, toRight{};
+  for (int v = 0; v < voices; ++v) {
+    const float at = stereo ? p.spread * (2 * v / float(voices - 1) - 1) : 0;
+    toLeft[v] = std::sqrt(1 - at);
+    toRight[v] = std::sqrt(1 + at);
+  }
+  Svf filter[2], filterRight[2];
   float level = 0;
   const float attackStep = 1.0f / (std::max(p.attack, 0.001f) * kRate);
   const float decayK = std::exp(-1.0f / (std::max(p.decay, 0.001f) * kRate / 5));
@@ -91,8 +121,9 @@ void Render(Mix& mix, const Patch& p, size_t start, double seconds, double note,
       level *= releaseK;
       if (level < 1e-4f) break;
     }
-    float s = 0;
+    float s = 0, right = 0;
     for (int v = 0; v < voices; ++v) {
+      const float before = s;
       const double d = dt * spread[v];
       double& ph = phase[v];
       switch (p.wave) {
@@ -108,7 +139,9 @@ void Render(Mix& mix, const Patch& p, size_t start, double seconds, double note,
         case Wave::Pulse: {
           double ph2 = ph + (1 - duty);
           if (ph2 >= 1) ph2 -= 1;
-          s += (ph < duty ? 1.0f : -1.0f) + PolyBlep(ph, d) - PolyBlep(ph2, d);
+          // Less its mean, 2 duty - 1: the pulse carries no DC.
+          s += (ph < duty ? 1.0f : -1.0f) + PolyBlep(ph, d) - PolyBlep(ph2, d) -
+               static_cast<float>(2 * duty - 1);
           break;
         }
         case Wave::Fm: {
@@ -123,13 +156,27 @@ void Render(Mix& mix, const Patch& p, size_t start, double seconds, double note,
       }
       ph += d;
       if (ph >= 1) ph -= 1;
+      if (stereo) {
+        const float voice = s - before;
+        right += voice * toRight[v];
+        s = before + voice * toLeft[v];
+      }
     }
     s *= norm;
+    right *= norm;
     if (p.cutoff > 0) {
       s = filter[0].Run(s, f, q);
       s = filter[1].Run(s, f, 1.4f);
+      if (stereo) {
+        right = filterRight[0].Run(right, f, q);
+        right = filterRight[1].Run(right, f, 1.4f);
+      }
     }
-    route.Put(mix, start + i, s * level);
+    if (stereo) {
+      route.Put(mix, start + i, s * level, right * level);
+    } else {
+      route.Put(mix, start + i, s * level);
+    }
   }
 }
 
@@ -143,8 +190,15 @@ void RenderDrum(Mix& mix, const DrumKit& kit, Drum d, size_t start, float veloci
   noise.s ^= seed * 2246822519u + static_cast<uint32_t>(d);
   Svf f1;
   float pan = 0;
-  if (d == Drum::ClosedHat || d == Drum::Shaker || d == Drum::ChipHat) pan = 0.25f;
-  if (d == Drum::OpenHat) pan = -0.2f;
+  if (d == Drum::ClosedHat || d == Drum::Shaker || d == Drum::ChipHat) pan = 0.4f;
+  if (d == Drum::OpenHat) pan = -0.4f;
+  // The noise of every drum band-limited: a fourth-order low-pass, at 9 kHz for the hats and
+  // 7 kHz for the rest, so that nothing hisses above the cymbals' own band.
+  const double top =
+      d == Drum::ClosedHat || d == Drum::OpenHat || d == Drum::ChipHat || d == Drum::Shaker ? 10000
+                                                                                            : 8000;
+  Biquad lowA = LowPassSection(top, 0.54119610), lowB = LowPassSection(top, 1.30656296);
+  auto band = [&](float x) { return static_cast<float>(lowB.Run(lowA.Run(x))); };
   const Route route(pan, velocity * kit.gain, kit.delaySend, kit.reverbSend);
   auto k = [](double tau) { return static_cast<float>(std::exp(-1.0 / (tau * kRate))); };
   double phase = 0;
@@ -160,7 +214,7 @@ void RenderDrum(Mix& mix, const DrumKit& kit, Drum d, size_t start, float veloci
       case Drum::Kick: {
         phase += (45 + 110 * sweep) / kRate;
         sweep *= k(0.035);
-        s = kSine(phase) * env + 0.3f * noise.Next() * env2;
+        s = kSine(phase) * env + 0.3f * band(noise.Next()) * env2;
         env *= k(0.28);
         env2 *= k(0.002);
         s *= 0.9f;
@@ -176,7 +230,7 @@ void RenderDrum(Mix& mix, const DrumKit& kit, Drum d, size_t start, float veloci
       case Drum::Snare:
       case Drum::ChipSnare: {
         float hi;
-        f1.Run(noise.Next(), fSnare, 1.0f, &hi);
+        f1.Run(band(noise.Next()), fSnare, 1.0f, &hi);
         phase += (d == Drum::Snare ? 185 : 220) / double(kRate);
         s = 0.55f * hi * env + 0.4f * kSine(phase) * env2;
         env *= k(d == Drum::Snare ? 0.13 : 0.07);
@@ -188,14 +242,14 @@ void RenderDrum(Mix& mix, const DrumKit& kit, Drum d, size_t start, float veloci
       case Drum::ChipHat:
       case Drum::Shaker: {
         float hi;
-        f1.Run(noise.Next(), fHat, 0.8f, &hi);
+        f1.Run(band(noise.Next()), fHat, 0.8f, &hi);
         float attack = d == Drum::Shaker ? std::min(1.0f, static_cast<float>(t / 0.008)) : 1;
         s = 0.35f * hi * env * attack;
         env *= hatK;
         break;
       }
       case Drum::Clap: {
-        f1.Run(noise.Next(), fClap, 0.7f);
+        f1.Run(band(noise.Next()), fClap, 0.7f);
         float e = 0;
         if (t < 0.011) {
           e = static_cast<float>(std::exp(-t / 0.006));
@@ -214,8 +268,7 @@ void RenderDrum(Mix& mix, const DrumKit& kit, Drum d, size_t start, float veloci
 }
 
 // Effects on the sends, then the track's level.
-void Finish(Mix& mix, double delaySeconds, float delayFeedback, float reverbSize,
-            std::vector<int16_t>* out, size_t frames) {
+void Finish(Mix& mix, double delaySeconds, float delayFeedback, float reverbSize, size_t frames) {
   mix.Ensure(frames);
   // Ping-pong delay.
   size_t dl = static_cast<size_t>(delaySeconds * kRate);
@@ -262,23 +315,6 @@ void Finish(Mix& mix, double delaySeconds, float delayFeedback, float reverbSize
       }
     }
     for (size_t i = 0; i < frames; ++i) dry[i] += wet[i] * 0.12f;
-  }
-  // Level: loud enough, never above -1 dBFS; a short fade at the very end.
-  double peak = 1e-9, sum = 0;
-  for (size_t i = 0; i < frames; ++i) {
-    peak = std::max({peak, double(std::fabs(mix.left[i])), double(std::fabs(mix.right[i]))});
-    sum += double(mix.left[i]) * mix.left[i] + double(mix.right[i]) * mix.right[i];
-  }
-  double rms = std::sqrt(sum / (2.0 * frames)) + 1e-9;
-  double gain = std::min(0.18 / rms, 0.891 / peak);
-  out->resize(frames * 2);
-  const size_t fade = kRate / 2;
-  for (size_t i = 0; i < frames; ++i) {
-    double g = gain * (i + fade > frames ? double(frames - i) / fade : 1.0);
-    (*out)[2 * i] =
-        static_cast<int16_t>(std::lround(std::clamp(mix.left[i] * g, -1.0, 1.0) * 32767));
-    (*out)[2 * i + 1] =
-        static_cast<int16_t>(std::lround(std::clamp(mix.right[i] * g, -1.0, 1.0) * 32767));
   }
 }
 

@@ -44,6 +44,20 @@ struct Svf {
 };
 float SvfCoef(double hz);
 
+// A second-order filter section (transposed direct form II, in double precision).
+struct Biquad {
+  double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  double z1 = 0, z2 = 0;
+  double Run(double x) {
+    double y = b0 * x + z1;
+    z1 = b1 * x - a1 * y + z2;
+    z2 = b2 * x - a2 * y;
+    return y;
+  }
+};
+Biquad HighPassSection(double hz, double q);
+Biquad LowPassSection(double hz, double q);
+
 enum class Wave { Sine, Triangle, Saw, Pulse, Fm, Noise };
 
 struct Patch {
@@ -54,6 +68,7 @@ struct Patch {
   float duty = 0.5f, pwmDepth = 0, pwmRate = 0;
   int unison = 1;
   float detune = 0;        // cents between unison voices
+  float spread = 0;        // 0-1: how far the unison voices stand apart left and right
   float cutoff = 0;        // Hz; 0 = no filter
   float resonance = 0.2f;  // 0-1
   float filterEnv = 0;     // Hz added at the note's start
@@ -82,8 +97,10 @@ struct Route {
     delay = delaySend;
     verb = reverbSend;
   }
-  void Put(Mix& m, size_t i, float v) const {
-    float a = v * l, b = v * r;
+  void Put(Mix& m, size_t i, float v) const { Put(m, i, v, v); }
+  // A stereo voice: its left and right halves, each at its own side's gain.
+  void Put(Mix& m, size_t i, float vl, float vr) const {
+    float a = vl * l, b = vr * r;
     m.left[i] += a;
     m.right[i] += b;
     m.delayL[i] += a * delay;
@@ -125,9 +142,7 @@ struct DrumKit {
 // One drum hit of the kit, rendered straight into the mix.
 void RenderDrum(Mix& mix, const DrumKit& kit, Drum d, size_t start, float velocity, uint32_t seed);
 
-// Runs the effects on the sends and sets the track's level: the finished track, `frames`
-// long, as 16-bit stereo in `out`.
-void Finish(Mix& mix, double delaySeconds, float delayFeedback, float reverbSize,
-            std::vector<int16_t>* out, size_t frames);
+// Runs the effects on the sends (a ping-pong delay and a reverb) into the mix, `frames` long.
+void Finish(Mix& mix, double delaySeconds, float delayFeedback, float reverbSize, size_t frames);
 
 }  // namespace music

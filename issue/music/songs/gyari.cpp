@@ -4,27 +4,31 @@ namespace music {
 
 // 05 Gyári ritmus: techno in F minor, 130 BPM, a resonant bass line that opens and closes.
 void Gyari(Song& s, size_t* frames) {
-  s.kit = {.gain = 1, .reverbSend = 0.06f};
+  s.kit = {.gain = 1, .reverbSend = 0.12f};
   Patch acid{.wave = Wave::Saw,
              .gain = 0.3f,
              .attack = 0.002f,
              .decay = 0.12f,
              .sustain = 0.4f,
              .release = 0.03f,
+             .unison = 2,
+             .detune = 6,
+             .spread = 0.6f,
              .cutoff = 250,
              .resonance = 0.8f,
              .filterEnv = 900,
              .filterDecay = 0.08f,
-             .delaySend = 0.12f};
+             .delaySend = 0.3f};
   Patch stab{.wave = Wave::Saw,
              .gain = 0.08f,
-             .pan = -0.1f,
+             .pan = 0,
              .attack = 0.002f,
              .decay = 0.18f,
              .sustain = 0,
              .release = 0.12f,
              .unison = 3,
              .detune = 15,
+             .spread = 1,
              .cutoff = 1200,
              .resonance = 0.3f,
              .filterEnv = 2500,
@@ -59,7 +63,9 @@ void Gyari(Song& s, size_t* frames) {
     }
     if ((bar >= 20 && bar < 32) || (bar >= 36 && bar < 52)) {
       for (int at : {2, 10}) {
-        for (int t : c.tones) s.Note(stab, bar * 16 + at, 1, c.root + 12 + t, 0.9f);
+        // The two stabs of a bar answer each other from either side.
+        for (int t : c.tones)
+          s.Note(stab, bar * 16 + at, 1, c.root + 12 + t, 0.9f, at == 2 ? -0.45f : 0.45f);
       }
       if (bar % 2 == 1) s.Note(stab, bar * 16 + 14, 1, c.root + 24, 0.7f);
     }

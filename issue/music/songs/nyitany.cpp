@@ -6,7 +6,7 @@ namespace music {
 void Nyitany(Song& s, size_t* frames) {
   Patch lead{.wave = Wave::Pulse,
              .gain = 0.22f,
-             .pan = 0.1f,
+             .pan = 0.4f,
              .attack = 0.004f,
              .decay = 0.15f,
              .sustain = 0.6f,
@@ -21,7 +21,7 @@ void Nyitany(Song& s, size_t* frames) {
              .reverbSend = 0.1f};
   Patch arp{.wave = Wave::Pulse,
             .gain = 0.11f,
-            .pan = -0.35f,
+            .pan = -0.5f,
             .attack = 0.002f,
             .decay = 0.3f,
             .sustain = 0.5f,
