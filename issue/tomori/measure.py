@@ -371,7 +371,7 @@ def main():
                          else f"{s // 60}:{s % 60:02d}")
         rows.append(cells)
     print(table(["Program", "Bájt", "720K", "1,44M", "2400", "14400", "28800"], rows,
-                [8, 9, 4, 5, 7, 5, 5], "lrrrrrr"))
+                [9, 9, 4, 5, 7, 5, 5], "lrrrrrr"))
     shutil.rmtree(bench.tmp, ignore_errors=True)
     shutil.rmtree(tmp_program, ignore_errors=True)
 
