@@ -260,7 +260,12 @@ def music_plays_on_and_stops(driver, steps, dumps, head):
     """After the player has returned: the play's first second is what the native drive played,
     and the drive's audio goes on reaching the page; a second start of the player lists the disc
     again, and its STOP ends the audio."""
+    # The page keeps the play's first second as its audio arrives: wait for all of it.
+    end = time.time() + 20
     heard = base64.b64decode(driver.execute_script(HEAD))
+    while len(heard) < len(head) and time.time() < end:
+        time.sleep(0.1)
+        heard = base64.b64decode(driver.execute_script(HEAD))
     if len(head) < 176400:
         return "the native drive service played %d bytes" % len(head)
     if heard != head:
