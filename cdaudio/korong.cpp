@@ -62,8 +62,8 @@ template <size_t N>
   Leave(code);
 }
 
-// Our own notice in the title bar, 17 characters.
-constexpr auto kNotice = CP852("Szabad újrakiadás");
+// The maker's copyright line in the title bar, 17 characters.
+constexpr auto kNotice = CP852("(C) Bitpók, 1997.");
 static_assert(kNotice.bytes[0] == 17);
 
 void TitleLine() {

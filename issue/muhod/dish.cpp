@@ -1,8 +1,9 @@
-// Computes the tables of the article "Műholdas adásfrekvenciák": dish pointing (azimuth,
+// Computes the tables of the article "Műholdas adásfrekvenciák": the transponder plans of
+// Astra 1A-1D and Hot Bird 1 with the channels of spring 1997, dish pointing (azimuth,
 // elevation, polarisation skew) for the Hungarian county seats and the geostationary positions
 // of 1997, the LNB arithmetic and the dish figures. Prints the tables as the article has them.
 //
-//   dish [pointing|budapest|lnb|dish]   (no argument: everything)
+//   dish [plan|channels|pointing|budapest|lnb|dish]   (no argument: everything)
 //
 // Geometry: the station on the WGS 84 ellipsoid at sea level, the satellite on the
 // geostationary orbit (radius 42 164 km) above the equator, both in Earth-centred coordinates;
@@ -187,9 +188,9 @@ struct Table {
   }
 };
 
-// Two positions side by side for every city, ten cities a page.
+// Astra and Hot Bird side by side for every city, ten cities a page.
 void PrintPointing() {
-  const std::vector<std::pair<int, int>> pairs = {{2, 4}, {1, 3}, {5, 6}, {7, 8}, {0, 9}};
+  const std::vector<std::pair<int, int>> pairs = {{2, 4}};
   Table t{{14, 6, 5, 6, 6, 5, 6}, "lrrrrrr"};
   auto page = [&](int a, int b, int first, int last) {
     std::printf("»%s és %s« (azimut, emelkedés, elforgatás fokban)\n",
@@ -210,24 +211,124 @@ void PrintPointing() {
     page(a, b, 10, 19);
     std::printf("\n");
   }
-  // The last position alone, with its distance and delay.
-  Table one{{14, 6, 5, 6, 8, 6}, "lrrrrr"};
-  for (int part = 0; part < 2; ++part) {
-    std::printf("»%s« (azimut, emelkedés, elforgatás fokban; távolság, késés)\n",
-                PositionName(kPositions[10].lon).c_str());
-    std::vector<std::vector<std::string>> rows;
-    for (int i = part * 10; i < (part ? 19 : 10); ++i) {
-      Look l = Point(kCities[i], kPositions[10].lon);
-      rows.push_back({kCities[i].name, Fixed(l.azimuth, 1), Fixed(l.elevation, 1), Signed(l.skew),
-                      Thousands(std::lround(l.range)), Fixed(1000 * l.range / kLight, 1)});
+}
+
+// The Astra plan: 64 transponders, 16 on each satellite, 14,75 MHz apart and alternately
+// horizontal and vertical, the first of each satellite horizontal.
+struct AstraBlock {
+  const char* satellite;
+  int first;     // transponder number
+  double start;  // MHz of the first
+};
+const AstraBlock kAstra[] = {
+    {"1D", 49, 10714.25}, {"1C", 33, 10964.25}, {"1A", 1, 11214.25}, {"1B", 17, 11464.25}};
+
+double AstraMhz(int transponder, char* pol) {
+  for (const AstraBlock& b : kAstra) {
+    const int k = transponder - b.first;
+    if (k >= 0 && k < 16) {
+      *pol = k % 2 ? 'V' : 'H';
+      return b.start + 14.75 * k;
     }
-    one.Print({"Város", "Az.", "Em.", "Elf.", "km", "ms"}, rows);
+  }
+  *pol = '?';
+  return 0;
+}
+
+std::string Ghz(double mhz) {
+  return Fixed(std::round(mhz) / 1000, 3);
+}
+
+void PrintPlan() {
+  Table t{{2, 6, 1, 2, 6, 1, 2, 6, 1, 2, 6, 1}, "rrcrrcrrcrrc"};
+  for (int half = 0; half < 2; ++half) {
+    std::vector<std::vector<std::string>> rows;
+    for (int k = half * 8; k < half * 8 + 8; ++k) {
+      std::vector<std::string> row;
+      for (const AstraBlock& b : kAstra) {
+        char pol = 0;
+        const double mhz = AstraMhz(b.first + k, &pol);
+        row.push_back(std::to_string(b.first + k));
+        row.push_back(Ghz(mhz));
+        row.push_back(std::string(1, pol));
+      }
+      rows.push_back(row);
+    }
+    std::string title = " ";
+    for (const AstraBlock& b : kAstra) {
+      std::string label = std::string("Astra ") + b.satellite;
+      title += "»" + label + "«" + std::string(18 - label.size(), ' ');
+    }
+    title.erase(title.find_last_not_of(' ') + 1);
+    std::printf("%s\n", title.c_str());
+    t.Print({"Tr", "GHz", "P", "Tr", "GHz", "P", "Tr", "GHz", "P", "Tr", "GHz", "P"}, rows);
+    std::printf("\n");
+  }
+  // Hot Bird 1: sixteen transponders about 20,9 MHz apart, as Eutelsat numbers them.
+  const double hotBird[] = {11221, 11242, 11262, 11283, 11304, 11324, 11345, 11366,
+                            11387, 11408, 11428, 11449, 11471, 11492, 11513, 11534};
+  Table hb{{2, 6, 1, 2, 6, 1, 2, 6, 1, 2, 6, 1}, "rrcrrcrrcrrc"};
+  std::vector<std::vector<std::string>> rows;
+  for (int r = 0; r < 4; ++r) {
+    std::vector<std::string> row;
+    for (int c = 0; c < 4; ++c) {
+      const int tp = c * 4 + r + 1;
+      row.push_back(std::to_string(tp));
+      row.push_back(Ghz(hotBird[tp - 1]));
+      row.push_back(tp % 2 ? "H" : "V");
+    }
+    rows.push_back(row);
+  }
+  hb.Print({"Tr", "GHz", "P", "Tr", "GHz", "P", "Tr", "GHz", "P", "Tr", "GHz", "P"}, rows);
+}
+
+// Channels of spring 1997 on Astra and their transponders; the frequency from the plan.
+struct Channel {
+  const char* name;
+  int transponder;
+  const char* note;
+};
+const Channel kChannels[] = {
+    {"RTL 2", 1, "német"},
+    {"RTL", 2, "német"},
+    {"Eurosport", 4, "angol, német"},
+    {"VOX", 5, "német"},
+    {"SAT.1", 6, "német"},
+    {"3sat", 10, "német"},
+    {"Sky News", 12, "angol"},
+    {"ProSieben", 14, "német"},
+    {"MTV Europe", 15, "angol, kódolt"},
+    {"Sky Movies", 16, "angol, kódolt"},
+    {"UK Gold", 23, "angol, kódolt"},
+    {"ZDF", 33, "német"},
+    {"UK Living", 34, "angol, kódolt"},
+    {"West 3 (WDR)", 39, "német"},
+    {"Discovery Channel", 41, "angol, kódolt"},
+    {"Bayerisches FS", 45, "német"},
+    {"Nickelodeon", 46, "angol, kódolt"},
+    {"Sky Sports 2", 47, "angol, kódolt"},
+    {"Kinderkanal", 49, "német, januártól"},
+};
+
+// Two tables, a page each: Astra 1A and 1B, then 1C and 1D.
+void PrintChannels() {
+  Table t{{17, 2, 6, 4, 16}, "lrrcl"};
+  for (bool upper : {true, false}) {
+    std::vector<std::vector<std::string>> rows;
+    for (const Channel& c : kChannels) {
+      if ((c.transponder <= 32) != upper) continue;
+      char pol = 0;
+      const double mhz = AstraMhz(c.transponder, &pol);
+      rows.push_back(
+          {c.name, std::to_string(c.transponder), Ghz(mhz), std::string(1, pol), c.note});
+    }
+    t.Print({"Adó", "Tr", "GHz", "Pol.", "Nyelv"}, rows);
     std::printf("\n");
   }
 }
 
 void PrintBudapest() {
-  Table t{{8, 11, 6, 6, 6, 6, 5}, "rlrrrrr"};
+  Table t{{8, 11, 6, 6, 7, 6, 5}, "rlrrrrr"};
   std::vector<std::vector<std::string>> rows;
   for (const Position& p : kPositions) {
     Look l = Point(kCities[0], p.lon);
@@ -306,6 +407,8 @@ void PrintDish() {
 
 int main(int argc, char** argv) {
   std::string what = argc > 1 ? argv[1] : "";
+  if (what.empty() || what == "plan") PrintPlan();
+  if (what.empty() || what == "channels") PrintChannels();
   if (what.empty() || what == "budapest") PrintBudapest();
   if (what.empty() || what == "pointing") PrintPointing();
   if (what.empty() || what == "lnb") PrintLnb();

@@ -15,7 +15,7 @@ namespace {
 
 // "Evildick": an evil die in a wizard's hat casting sparkles at a frightened little die, under
 // a haunted moon.
-void DrawEvilDice(Canvas& cv) {
+void DrawEvildick(Canvas& cv) {
   const int h = cv.h;
   cv.PaintAll([&](int x, int y, Rgb& p) {
     static const Ramp sky{{0, 0x0A0418}, {0.6f, 0x2A0C44}, {1, 0x4A1A50}};
@@ -317,7 +317,7 @@ void DrawEvilDice(Canvas& cv) {
   // The title in green slime with drips.
   const float half = 2.8f;
   std::vector<std::vector<V2>> strokes;
-  LayoutText("EVIL DICE", 400 - half, 20, CapitalStyle(4.6f, 1.8f, 0.1f, half), &strokes);
+  LayoutText("EVILDICK", 400 - half, 20, CapitalStyle(4.6f, 1.8f, 0.1f, half), &strokes);
   Field title(cv.w, cv.h, 6);
   for (const auto& s : strokes) Polyline(title, s, half);
   // Drips hang from the strokes along the baseline.
@@ -343,7 +343,7 @@ void DrawEvilDice(Canvas& cv) {
 
 std::string Draw(const std::string& dir) {
   Canvas cv(640, 256);
-  DrawEvilDice(cv);
+  DrawEvildick(cv);
   return WriteScene(dir, "evildick", cv);
 }
 

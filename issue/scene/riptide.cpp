@@ -62,16 +62,36 @@ void DrawRiptide(Canvas& cv) {
   tube.push_back({548, 390});
   Path crest = SamplePath(outer, 240);
   size_t nearCrest = 0;
-  // The inside of the tube: dark, lit from its mouth and through the lip.
+  // The inside of the tube: the water curls round it, bright where the lip is thin and the
+  // sun comes through, deep green further in, and at the far end the light of the open tube.
+  Path lipEdge = SamplePath(underLip, 120);
+  size_t nearLip = 0;
+  const V2 curl{452, 262}, eye{492, 306};
   cv.Paint(340, 130, 560, 400, [&](int x, int y, Rgb& p) {
     V2 q{x + 0.5f, y + 0.5f};
     float d = PolygonDistance(q, tube);
     if (d > 1) return;
-    float toMouth = Clamp01((q.x - 360) / 180) * Clamp01((q.y - 140) / 220);
-    Rgb c = Mix(Hex(0x031018), Hex(0x2A7A84), std::pow(toMouth, 1.5f));
-    // Curtains of water running round the inside.
-    float sheet = Fbm(q.x / 14, q.y / 40, 503, 4);
-    c = c * (0.75f + 0.5f * Smooth(-0.2f, 0.5f, sheet));
+    V2 rel = q - curl;
+    float angle = std::atan2(rel.y, rel.x), radius = Length(rel) / 110;
+    // Sheets of water running round the curl, following it.
+    float sheets = Fbm(angle * 5 + radius * 3, radius * 9, 503, 4);
+    static const Ramp inside{
+        {0, 0x04222C}, {0.4f, 0x0C5460}, {0.7f, 0x1F8A8C}, {0.9f, 0x6ED8C4}, {1, 0xC8FFF0}};
+    float tone = 0.25f + 0.35f * radius + 0.12f * sheets;
+    // The back wall of the curl, turned away from the light, is the deepest.
+    tone -= 0.3f * Clamp01((480 - q.x) / 120) * Clamp01((q.y - 170) / 120);
+    // The lip's thin underside glows with the sun behind it.
+    PathHit lip = NearestOnPath(lipEdge, q, &nearLip);
+    float thin = std::exp(-lip.distance / 22);
+    tone += 0.45f * thin;
+    // Light at the far end of the tube.
+    float open = std::exp(-std::pow(Length(V2{q.x - eye.x, (q.y - eye.y) * 1.4f}) / 46, 2));
+    tone += 0.5f * open;
+    Rgb c = inside.At(Clamp01(tone)) + Hex(0xFFA050) * (0.25f * thin);
+    // Streaks of foam where the falling water tears.
+    float tear =
+        Smooth(0.35f, 0.6f, Fbm(angle * 12, radius * 20, 510, 3)) * Smooth(0.5f, 1, radius);
+    c = Mix(c, Hex(0xE8FAFF), tear * 0.35f);
     p = Mix(p, c, Cover(d));
   });
   cv.Paint(0, 60, w - 1, h - 1, [&](int x, int y, Rgb& p) {

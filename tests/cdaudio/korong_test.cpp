@@ -181,9 +181,9 @@ TEST(Korong, TheListingOfTwelveTracks) {
   TwelveTracks(&drive);
   KorongRun run = RunKorong(&drive, Answer("0"));
   EXPECT_EQ(run.rows[1],
-            "      Korong  v1.21  a  Kolibrimag részére                 Szabad újrakiadás");
+            "      Korong  v1.21  a  Kolibrimag részére                 (C) Bitpók, 1997.");
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(run.Attr(c, 1), 0x20) << c;  // black on green
-  EXPECT_EQ(run.At(60, 1), "Szabad újrakiadás");
+  EXPECT_EQ(run.At(60, 1), "(C) Bitpók, 1997.");
   EXPECT_EQ(run.Left(4), "Melyik számtól játszam : 0");
   EXPECT_EQ(run.At(37, 3), "01: 03:00.00  Zene");
   EXPECT_EQ(run.At(37, 4), "02: 03:00.00  Adat");
@@ -217,7 +217,7 @@ TEST(Korong, TwoColumnsAndADiscFromTrackThree) {
     LoadLengths(&drive, std::vector<uint32_t>(50, Msf(1, 0, 0)));
     KorongRun run = RunKorong(&drive, Answer("0"));
     EXPECT_EQ(run.rows[1],
-              "      Korong  v1.21  a  Kolibrimag részére                 Szabad újrakiadás");
+              "      Korong  v1.21  a  Kolibrimag részére                 (C) Bitpók, 1997.");
     EXPECT_EQ(run.At(59, 25), "44: 01:00.00  Zene");
     EXPECT_EQ(run.Left(20), "A teljes játékidő : 50 perc.");
   }

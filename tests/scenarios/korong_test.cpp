@@ -269,7 +269,7 @@ TEST(KorongProgram, WithoutTheExtensionItSaysSoAndEndsOnAKey) {
   EXPECT_EQ(run.exitCode, 1);
   std::vector<std::string> rows = Rows(ReadText(run.directory + "/end.txt"));
   EXPECT_EQ(rows[1],
-            "      Korong  v1.21  a  Kolibrimag részére                 Szabad újrakiadás");
+            "      Korong  v1.21  a  Kolibrimag részére                 (C) Bitpók, 1997.");
   EXPECT_EQ(rows[16], "CD-ROM meghajtó :  Nincs !");
   EXPECT_EQ(run.Find("cd "), -1);
   Dump d = LoadDump(run.dumpPath);
