@@ -10,7 +10,8 @@ bool KeyboardKeyWaiting();
 // Takes the oldest key word (scan code << 8 | character); only while one is waiting.
 uint16_t KeyboardTakeKey();
 
-// Host side: a key word; false when the buffer is full.
+// Host side: a key word; false when the buffer is full, which drops it with the BIOS's beep, as a
+// PC does. The buffer holds 15 keys, as the BIOS's 16 words with one kept free.
 bool KeyboardHostPush(uint16_t key);
 bool KeyboardHostFull();
 // Ctrl-Break: empties the buffer and is pending until taken.

@@ -119,8 +119,17 @@ struct HeadlessHost final : Host {
     RunDue();
   }
 
+  // Typed keys wait here for room in the BIOS buffer: the script types as fast as the program
+  // reads, and never into a full buffer.
+  void FeedTyped() {
+    while (!typed.empty() && !KeyboardHostFull()) {
+      KeyboardHostPush(typed.front());
+      typed.pop_front();
+    }
+  }
+
   void RunDue() {
-    while (!typed.empty() && KeyboardHostPush(typed.front())) typed.pop_front();
+    FeedTyped();
     while (!events.empty() && events.front().at <= now) {
       Event e = events.front();
       events.pop_front();
@@ -168,7 +177,7 @@ struct HeadlessHost final : Host {
         if (drive) drive->Eject();
         break;
     }
-    while (!typed.empty() && KeyboardHostPush(typed.front())) typed.pop_front();
+    FeedTyped();
   }
 
   // The child's clock: the start clock moved on by the virtual time spent.

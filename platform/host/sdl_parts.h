@@ -108,6 +108,8 @@ struct SdlAudio {
   void Close();
   void Tone(uint32_t hz);
   void Silence();
+  // `micros` of `hz` at once, then the tone again.
+  void Beep(uint32_t hz, uint32_t micros);
   // Keeps 100 ms of the tone queued.
   void TopUp();
 
@@ -169,6 +171,7 @@ struct SdlHost final : Host {
   void Spend(uint64_t micros) override;
   void Tone(uint32_t hz) override { audio.Tone(hz); }
   void Silence() override { audio.Silence(); }
+  void Beep(uint32_t hz, uint32_t micros) override { audio.Beep(hz, micros); }
   std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) override {
     return OpenRegularFile(path, write, error, size);
   }
