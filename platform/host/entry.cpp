@@ -173,13 +173,13 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
   }
 
   const char* clock = Env("KOLIBRI_CLOCK");
-  if (clock) {
-    if (!ParseClock(clock, &settings)) {
-      return BadSetting(name, "KOLIBRI_CLOCK",
-                        "a date and time from 1980 to 2099 as YYYY-MM-DDTHH:MM:SS");
-    }
-  } else if (!headless) {
-    RealClock(&settings);
+  if (clock && !ParseClock(clock, &settings)) {
+    return BadSetting(name, "KOLIBRI_CLOCK",
+                      "a date and time from 1980 to 2099 as YYYY-MM-DDTHH:MM:SS");
+  }
+  uint64_t suspendTestMicros = 0;
+  if (const char* v = Env("KOLIBRI_TEST_SUSPEND"); v && !ParseSeconds(v, &suspendTestMicros)) {
+    return BadSetting(name, "KOLIBRI_TEST_SUSPEND", "seconds, more than 0");
   }
 
   Host* machineHost = nullptr;
@@ -212,12 +212,16 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
       return Fail(name, error);
     }
     options.drive = drive.get();
+    options.suspendTestMicros = suspendTestMicros;
     host = MakeSdlHost(options, &error);
     if (!host)
       error = "cannot open a window (" + error + "); set KOLIBRI_HOST=headless to run without one";
   }
   if (!host) return Fail(name, error);
   machineHost = host.get();
+  // The window's clock starts with the host, which takes its time to open: the time of day is
+  // read now, so that the machine's clock shows the computer's.
+  if (!clock && !headless) RealClock(&settings);
 
   PowerOn(host.get(), settings);
   int code = 0;

@@ -13,25 +13,10 @@
 #include "platform/host/cd.h"
 #include "platform/host/files.h"
 #include "platform/host/frame.h"
+#include "platform/host/pacing.h"
 #include "platform/host/render.h"
 #include "platform/host/sdl.h"
 #include "platform/machine.h"
-
-// The machine's clock on the wall clock, hiding a wait that woke late.
-struct SdlClock {
-  uint64_t counterStart = 0, counterRate = 1;
-  uint64_t lag = 0, lastWall = 0, lastVirtual = 0;
-  uint64_t pausedAt = 0;
-
-  void Start();
-  // While paused the machine's clock stands still.
-  void Pause();
-  void Resume();
-  uint64_t Wall();
-  uint64_t Micros();
-  // Ends a wait for `until` that overslept: the program sees exactly `until`.
-  void Arrive(uint64_t until);
-};
 
 // How the window shows its frame: SDL's renderer on a graphics card, or the window's own
 // surface where the renderer would only be a software one.
@@ -123,7 +108,7 @@ struct SdlInput {
   SdlHost* host = nullptr;
   SdlVideo* video = nullptr;
   cd::ChangerDrive* drive = nullptr;
-  SdlClock* clock = nullptr;
+  MachineClock* clock = nullptr;
   bool quit = false;
   bool pauseToggled = false;
   ButtonQueue buttons;
@@ -141,7 +126,7 @@ struct SdlInput {
 };
 
 struct SdlHost final : Host {
-  SdlClock clock;
+  MachineClock clock;
   SdlVideo video;
   SdlAudio audio;
   SdlInput input;
