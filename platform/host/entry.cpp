@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/host/cd.h"
+#include "platform/host/child.h"
 #include "platform/host/headless.h"
 #include "platform/host/render.h"
 #include "platform/host/sdl.h"
@@ -239,6 +240,8 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
                  *LastFailure() ? LastFailure() : "a device operation failed");
   }
   host->Ended(code);
+  // A companion on the headless host tells the shell the time it ran, for the shell's clock.
+  if (headless) TellParentMicros(host->Micros());
   if (const char* dump = Env("KOLIBRI_DUMP"); dump && headless) {
     std::string dumpError = DumpScreen(dump, host->Micros());
     if (!dumpError.empty()) std::fprintf(stderr, "%s: %s\n", name, dumpError.c_str());

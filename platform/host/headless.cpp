@@ -104,9 +104,17 @@ struct HeadlessHost final : Host {
     return OpenRegularFile(path, write, error, size);
   }
 
+  // The child runs on a clock of its own, from this one's time of day. This clock then goes on
+  // by the time the child ran (and a millisecond to load it), as the window's does; the
+  // script's own times, and its limit, wait for it: the steps after a companion come as long
+  // after its end as the script says.
   bool Execute(const std::string& path, const std::string& tail) override {
-    bool started = RunChild(path, tail, ClockNow());
-    Advance(now + 1000);
+    uint64_t ran = 0;
+    bool started = RunChild(path, tail, ClockNow(), &ran);
+    uint64_t spent = ran + 1000;
+    for (Event& e : events) e.at += spent;
+    limit = limit > kNever - spent ? kNever : limit + spent;
+    Advance(now + spent);
     return started;
   }
 
