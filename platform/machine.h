@@ -72,23 +72,29 @@ uint64_t MachineMicros();
 // such polls in a row the machine lets time run to the first moment an answer can change (the
 // host sleeps, input wakes it). Anything a program does that changes what it, or the user, can
 // see is progress and ends such a run, so a program that works between its polls never idles.
+// The services count it themselves, each at the one place where it changes the device, so no
+// program keeps idle bookkeeping of its own.
 //
 // Polls, each a PollPoint (changed: the answer differs from the last; when it can change by
 // itself):
-//   KeyPressed and the wait of ReadKey (INT 16h), Int33h_GetState (INT 33h 0003h), the
-//   retrace bit of port 3DAh, BiosTicks, DosGetDate and DosGetTime, a CD-ROM request that asks
-//   (IOCTL input: changed when the drive's answer differs).
+//   KeyPressed and the wait of ReadKey (INT 16h 01h, 00h), Int33h_GetState (INT 33h 0003h),
+//   the retrace bit of port 3DAh, BiosTicks, DosGetDate and DosGetTime, a CD-ROM request that
+//   asks (IOCTL input: changed when the drive's answer differs from the last).
 // Progress, each through NoteProgress():
 //   a key taken from the BIOS buffer (ReadKey, ReadLine, EmptyKeyboardBuffer);
 //   the card: a byte, run or block written through the window (WindowWrite, WindowFill,
 //   WindowStore, a DOS read into the window), the text buffer written (TextWrite, TextMove, the
-//   text screen's output), a mode set, a bank shown, a cursor set, a DAC block or entry loaded;
-//   a port written (OutPort, OutPortWord: DAC, VGA and chipset registers), CLI and STI;
-//   a DOS file opened, created, moved in, read, written or closed, a program run;
+//   text screen's output, ClrScr, DelLine), a mode set, a bank shown, the cursor's shape or
+//   place, a DAC block loaded;
+//   a port written (OutPort, OutPortWord: DAC entries, VGA and chipset registers), a DAC entry
+//   read back (it moves the read index), CLI and STI;
+//   a DOS file opened, created, sought, read, written or closed, a program run;
 //   the mouse driver reset, moved or limited; a tone started or stopped;
 //   a CD-ROM request that acts (PLAY AUDIO, STOP AUDIO).
-// Neither: reads that change nothing (a file's size, the video mode, the card's memory, ports
-// other than 3DAh), ReadClock, the command tail. Delay waits by itself.
+// Neither: what only reads (a file's size, a name looked up, the video mode, the card's memory,
+// ports other than 3DAh and 3C9h, ReadClock, the command tail, WhereX and WhereY), the text
+// attribute (the run-time library's own), conventional memory taken and given back. Delay
+// waits by itself.
 void PollPoint(bool changed, uint64_t nextChange);
 void NoteProgress();
 
