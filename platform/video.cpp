@@ -20,6 +20,8 @@ const uint8_t offCardWindow[kBankSize] = {};
 // clear wipes only those (most mode sets find the card's memory untouched).
 size_t dirtyFrom = kVideoMemorySize, dirtyTo = 0;
 
+uint8_t textCells[kTextBufferBytes];
+
 // Bytes moved through the window one at a time, for the bus's time.
 uint32_t busAccesses = 0;
 void BusTime() {
@@ -51,7 +53,6 @@ bool Landing(uint32_t offset, uint32_t* count, size_t* at) {
 
 const uint8_t (&VideoMemory)[kVideoMemorySize] = memory;
 const uint8_t* BankWindow = memory;
-uint8_t textCells[kTextBufferBytes];
 const uint8_t (&TextBuffer)[kTextBufferBytes] = textCells;
 uint8_t Dac[768];
 DisplayState Display;
