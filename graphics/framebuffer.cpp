@@ -4,7 +4,6 @@
 
 #include "graphics/chipset.h"
 #include "graphics/layout.h"
-#include "platform/machine.h"
 #include "platform/vbios.h"
 #include "platform/video.h"
 
@@ -37,7 +36,6 @@ void NextBank() {
 }
 
 void PutPixel(uint16_t x, uint16_t y, uint8_t colour) {
-  NoteWork();
   uint32_t a = uint32_t{y} * 640 + x;
   uint8_t bank = static_cast<uint8_t>(a >> 16);
   if (bank != CurrentBank) {
@@ -48,14 +46,13 @@ void PutPixel(uint16_t x, uint16_t y, uint8_t colour) {
 }
 
 uint8_t GetPixel(uint16_t x, uint16_t y) {
-  NoteWork();
   uint32_t a = uint32_t{y} * 640 + x;
   uint8_t bank = static_cast<uint8_t>(a >> 16);
   if (bank != CurrentBank) {
     CurrentBank = bank;
     SetBank();
   }
-  return BankWindow[a & 0xFFFF];
+  return WindowRead(a & 0xFFFF);
 }
 
 uint8_t SelectPixelBank(uint16_t x, uint16_t y) {

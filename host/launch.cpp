@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/core/cd.h"
+#include "host/core/child.h"
 #include "host/core/program.h"
 #include "host/core/render.h"
 #include "host/core/settings.h"
@@ -35,7 +36,6 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
   // Every setting is checked before anything starts, whichever host runs the program.
   if (!ReadHostSettings(EnvironmentSetting, argc, argv, &host, &error)) return Fail(name, error);
   MachineSettings& settings = host.machine;
-  if (!host.clockGiven && !host.headless) TakeComputerClock(&settings);
   const bool headless = host.headless;
 
   Host* machineHost = nullptr;
@@ -64,16 +64,22 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
     if (host.fullscreen) options.user.fullscreen = *host.fullscreen;
     options.sound = host.sound;
     options.drive = drive.get();
+    options.suspendTestMicros = host.suspendTestMicros;
     machine = MakeSdlHost(options, &error);
     if (!machine)
       error = "cannot open a window (" + error + "); set KOLIBRI_HOST=headless to run without one";
   }
   if (!machine) return Fail(name, error);
   machineHost = machine.get();
+  // The window's clock starts with the host, which takes its time to open: the time of day is
+  // read now, so that the machine's clock shows the computer's.
+  if (!host.clockGiven && !headless) TakeComputerClock(&settings);
 
   PowerOn(machine.get(), settings);
   const int code = RunAndReport(name, program);
   machine->Ended(code);
+  // A companion on the headless host tells the shell the time it ran, for the shell's clock.
+  if (headless) TellParentMicros(machine->Micros());
   if (!host.dump.empty() && headless) {
     std::string dumpError = DumpScreen(host.dump, machine->Micros());
     if (!dumpError.empty()) std::fprintf(stderr, "%s: %s\n", name, dumpError.c_str());

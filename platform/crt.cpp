@@ -25,13 +25,17 @@ void SyncCursor() {
   Int10h_SetCursorPosition(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
 }
 
+// A cell of the text buffer.
+void PutCell(int r, int c, uint8_t ch, uint8_t attribute) {
+  const uint32_t at = static_cast<uint32_t>(r * 160 + c * 2);
+  TextWrite(at, ch);
+  TextWrite(at + 1, attribute);
+}
+
 void ScrollUp(int fromRow) {
-  std::memmove(&TextBuffer[fromRow * 160], &TextBuffer[(fromRow + 1) * 160],
-               static_cast<size_t>((kTextRows - 1 - fromRow) * 160));
-  for (int c = 0; c < kTextColumns; ++c) {
-    TextBuffer[(kTextRows - 1) * 160 + 2 * c] = ' ';
-    TextBuffer[(kTextRows - 1) * 160 + 2 * c + 1] = TextAttr;
-  }
+  TextMove(static_cast<uint32_t>(fromRow * 160), static_cast<uint32_t>((fromRow + 1) * 160),
+           static_cast<uint32_t>((kTextRows - 1 - fromRow) * 160));
+  for (int c = 0; c < kTextColumns; ++c) PutCell(kTextRows - 1, c, ' ', TextAttr);
 }
 
 void LineFeed() {
@@ -55,8 +59,7 @@ void Put(uint8_t c) {
       column = 0;
       return;
     default:
-      TextBuffer[row * 160 + column * 2] = c;
-      TextBuffer[row * 160 + column * 2 + 1] = TextAttr;
+      PutCell(row, column, c, TextAttr);
       if (++column == kTextColumns) {
         column = 0;
         LineFeed();
@@ -76,8 +79,7 @@ void EraseBack() {
   } else {
     return;
   }
-  TextBuffer[row * 160 + column * 2] = ' ';
-  TextBuffer[row * 160 + column * 2 + 1] = TextAttr;
+  PutCell(row, column, ' ', TextAttr);
   SyncCursor();
 }
 
@@ -147,9 +149,8 @@ void TextBackground(uint8_t colour) {
 }
 
 void ClrScr() {
-  for (int i = 0; i < kTextColumns * kTextRows; ++i) {
-    TextBuffer[2 * i] = ' ';
-    TextBuffer[2 * i + 1] = TextAttr;
+  for (int r = 0; r < kTextRows; ++r) {
+    for (int c = 0; c < kTextColumns; ++c) PutCell(r, c, ' ', TextAttr);
   }
   column = row = 0;
   SyncCursor();

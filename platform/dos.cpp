@@ -163,6 +163,7 @@ uint16_t OpenStream(DosFile& file, const char* name, const std::string& path, bo
   // DOS sizes and positions are 32-bit: the rest of a larger file cannot be reached.
   files[slot] = OpenFile{stream, name, 0, static_cast<uint32_t>(std::min<uint64_t>(size, ~0u)), 0};
   file.handle = slot;
+  NoteProgress();
   return 0;
 }
 
@@ -207,6 +208,7 @@ uint16_t FileSeek(DosFile& file, uint32_t offset) {
   OpenFile* f = Lookup(file);
   if (!f) return kErrorFileNotOpen;
   Trace("seek %s %u", f->name.c_str(), offset);
+  NoteProgress();
   // DOS accepts any position; reading beyond the end gives no bytes.
   f->position = offset;
   return 0;
@@ -216,6 +218,7 @@ uint16_t FileRead(DosFile& file, void* destination, uint32_t count, uint32_t* do
   *done = 0;
   OpenFile* f = Lookup(file);
   if (!f) return kErrorFileNotOpen;
+  NoteProgress();
   uint32_t left = f->position < f->size ? f->size - f->position : 0;
   if (count > left) count = left;
   if (count == 0) return 0;
@@ -234,6 +237,7 @@ uint16_t FileRead(DosFile& file, void* destination, uint32_t count, uint32_t* do
 uint16_t FileWrite(DosFile& file, const void* source, uint32_t count) {
   OpenFile* f = Lookup(file);
   if (!f) return kErrorFileNotOpen;
+  NoteProgress();
   if (count == 0) return 0;
   if (count > ~0u - f->position || !PlaceStream(*f) ||
       std::fwrite(source, 1, count, f->stream) != count) {
@@ -257,6 +261,7 @@ uint16_t FileClose(DosFile& file) {
   OpenFile* f = Lookup(file);
   file.handle = -1;
   if (!f) return kErrorFileNotOpen;
+  NoteProgress();
   int result = std::fclose(f->stream);
   *f = OpenFile{};
   return result == 0 ? 0 : kErrorDiskWrite;
@@ -332,6 +337,7 @@ uint16_t DosExecute(const char* name, const char* tail) {
   char path[256];
   if (error == 0 && !FindFileName(name, path, sizeof path)) error = kErrorFileNotFound;
   if (error == 0 && !CurrentHost().Execute(path, tail)) error = kErrorAccessDenied;
+  NoteProgress();
   if (error != 0) Trace("exec %s error %u", name, error);
   return error;
 }

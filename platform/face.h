@@ -42,6 +42,9 @@ struct Host {
   virtual void Spend(uint64_t micros) = 0;
   virtual void Tone(uint32_t hz) = 0;
   virtual void Silence() = 0;
+  // A tone of `micros` over whatever the speaker sounds, which sounds on after it (the BIOS's
+  // beep); none on a host without sound.
+  virtual void Beep(uint32_t /*hz*/, uint32_t /*micros*/) {}
   // Opens a regular file for the DOS layer, for reading or for writing from the start, without
   // waiting on it and closed for child programs. nullptr with an errno value, or -1 for
   // something that is not a regular file, in `*error`; `*size` is the size at the open. Every
@@ -88,7 +91,9 @@ const char* LastFailure();
 void MouseHostMove(int x, int y);
 void MouseHostButtons(uint16_t buttons);
 uint32_t MouseStateReads();
-// A key word (scan code << 8 | character) into the BIOS buffer; false when the buffer is full.
+// A key word (scan code << 8 | character) into the BIOS buffer; false when the buffer is full,
+// which drops it with the BIOS's beep, as a PC does. The buffer holds 15 keys, as the BIOS's 16
+// words with one kept free.
 bool KeyboardHostPush(uint16_t key);
 bool KeyboardHostFull();
 // Ctrl-Break: empties the buffer and is pending until the program meets it.
@@ -108,7 +113,7 @@ constexpr uint32_t kVideoMemorySize = 1u << 20;  // 1 MiB on the card
 constexpr uint32_t kBankSize = 65536;
 constexpr int kTextColumns = 80;
 constexpr int kTextRows = 25;
-constexpr size_t kTextCellBytes = kTextColumns * kTextRows * 2;
+constexpr uint32_t kTextBufferBytes = kTextColumns * kTextRows * 2;
 constexpr size_t kDacBytes = 768;
 
 enum class DisplayKind { Text, Graphics };

@@ -1,5 +1,8 @@
 #include "platform/keyboard.h"
 
+#include "platform/machine.h"
+#include "platform/speaker.h"
+
 namespace {
 
 uint16_t buffer[kKeyboardBufferKeys];
@@ -21,11 +24,17 @@ uint16_t KeyboardTakeKey() {
   uint16_t key = buffer[head];
   head = (head + 1) % kKeyboardBufferKeys;
   --count;
+  NoteProgress();
   return key;
 }
 
 bool KeyboardHostPush(uint16_t key) {
-  if (count == kKeyboardBufferKeys) return false;
+  if (count == kKeyboardBufferKeys) {
+    // The BIOS drops a key that finds its buffer full, and says so with a beep.
+    Trace("key %04x dropped", key);
+    SpeakerBiosBeep();
+    return false;
+  }
   buffer[(head + count) % kKeyboardBufferKeys] = key;
   ++count;
   return true;

@@ -13,13 +13,12 @@ std::FILE* traceFile = nullptr;
 constexpr int kSpinLimit = 8;
 int spinCount = 0;
 uint64_t spinWake = kNever;
-uint32_t workAtLastPoll = 0;
+// Progress noted, and as it stood at the last poll.
+uint64_t progress = 0, progressAtLastPoll = 0;
 char lastFailure[320] = "";
 int runTimeError = 0;
 
 }  // namespace
-
-uint32_t WorkCount = 0;
 
 void AttachHost(Host* host, const MachineSettings& s) {
   attached = host;
@@ -52,8 +51,8 @@ uint64_t MachineMicros() {
 
 void PollPoint(bool changed, uint64_t nextChange) {
   attached->Poll();
-  if (changed || WorkCount != workAtLastPoll) {
-    workAtLastPoll = WorkCount;
+  if (changed || progress != progressAtLastPoll) {
+    progressAtLastPoll = progress;
     spinCount = 0;
     spinWake = kNever;
     return;
@@ -65,6 +64,10 @@ void PollPoint(bool changed, uint64_t nextChange) {
     spinWake = kNever;
     attached->Idle(wake);
   }
+}
+
+void NoteProgress() {
+  ++progress;
 }
 
 void SpendTime(uint64_t micros) {

@@ -15,21 +15,39 @@ const MachineSettings& Settings();
 
 uint64_t MachineMicros();
 
-// A device query: `changed` tells whether its answer differs from the last one, `nextChange`
-// when it could change next by itself. Repeated unchanged queries let the machine idle.
+// The machine idles by itself: a program that asks a device the same question and gets the
+// same answer again and again, with nothing else happening, waits on that device. After a few
+// such polls in a row the machine lets time run to the first moment an answer can change (the
+// host sleeps, input wakes it). Anything a program does that changes what it, or the user, can
+// see is progress and ends such a run, so a program that works between its polls never idles.
+// The services count it themselves, each at the one place where it changes the device, so no
+// program keeps idle bookkeeping of its own.
+//
+// Polls, each a PollPoint (changed: the answer differs from the last; when it can change by
+// itself):
+//   KeyPressed and the wait of ReadKey (INT 16h 01h, 00h), Int33h_GetState (INT 33h 0003h),
+//   the retrace bit of port 3DAh, BiosTicks, DosGetDate and DosGetTime, a CD-ROM request that
+//   asks (IOCTL input: changed when the drive's answer differs from the last).
+// Progress, each through NoteProgress():
+//   a key taken from the BIOS buffer (ReadKey, ReadLine, EmptyKeyboardBuffer);
+//   the card: a byte, run or block written through the window (WindowWrite, WindowFill,
+//   WindowStore, a DOS read into the window), the text buffer written (TextWrite, TextMove, the
+//   text screen's output, ClrScr, DelLine), a mode set, a bank shown, the cursor's shape or
+//   place, a DAC block loaded;
+//   a port written (OutPort, OutPortWord: DAC entries, VGA and chipset registers), a DAC entry
+//   read back (it moves the read index), CLI and STI;
+//   a DOS file opened, created, sought, read, written or closed, a program run;
+//   the mouse driver reset, moved or limited; a tone started or stopped;
+//   a CD-ROM request that acts (PLAY AUDIO, STOP AUDIO).
+// Neither: what only reads (a file's size, a name looked up, the video mode, the card's memory,
+// ports other than 3DAh and 3C9h, ReadClock, the command tail, WhereX and WhereY), the text
+// attribute (the run-time library's own), conventional memory taken and given back. Delay
+// waits by itself.
 void PollPoint(bool changed, uint64_t nextChange);
+void NoteProgress();
 
 // Device time spent by a BIOS call or a port access.
 void SpendTime(uint64_t micros);
-
-// Counts what the program computes and draws between its device queries (pixel accesses), so
-// that checks made between pieces of work are not taken for a program waiting on a device. The
-// work also takes machine time: 100 us for every 1024 pixels, so that a drawing lasts a while
-// and input can arrive during it.
-extern uint32_t WorkCount;
-inline void NoteWork() {
-  if ((++WorkCount & 1023) == 0) SpendTime(100);
-}
 
 // One line of the platform trace: "T=<virtual ms> <event>".
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));

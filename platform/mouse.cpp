@@ -31,6 +31,7 @@ void ResetMouseHardware() {
 
 uint16_t Int33h_Reset(uint16_t* buttons) {
   if (!Settings().mouse) return 0;
+  NoteProgress();
   uint16_t held = driver.buttons;
   driver = MouseDriver{};
   driver.buttons = held;
@@ -65,6 +66,7 @@ uint32_t MouseStateReads() {
 
 void Int33h_SetPosition(uint16_t cx, uint16_t dx) {
   if (!Settings().mouse) return;
+  NoteProgress();
   driver.x = static_cast<int16_t>(cx);
   driver.y = static_cast<int16_t>(dx);
   Clamp();
@@ -72,6 +74,7 @@ void Int33h_SetPosition(uint16_t cx, uint16_t dx) {
 
 void Int33h_SetHorizontalLimits(uint16_t min, uint16_t max) {
   if (!Settings().mouse) return;
+  NoteProgress();
   driver.minX = std::min<int>(static_cast<int16_t>(min), static_cast<int16_t>(max));
   driver.maxX = std::max<int>(static_cast<int16_t>(min), static_cast<int16_t>(max));
   Clamp();
@@ -79,6 +82,7 @@ void Int33h_SetHorizontalLimits(uint16_t min, uint16_t max) {
 
 void Int33h_SetVerticalLimits(uint16_t min, uint16_t max) {
   if (!Settings().mouse) return;
+  NoteProgress();
   driver.minY = std::min<int>(static_cast<int16_t>(min), static_cast<int16_t>(max));
   driver.maxY = std::max<int>(static_cast<int16_t>(min), static_cast<int16_t>(max));
   Clamp();

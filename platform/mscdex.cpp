@@ -23,10 +23,6 @@ constexpr uint8_t kAudioTrackInfo = 11;
 // Bytes of the answer the control codes give, the code included.
 constexpr uint16_t kInfoBytes = 7;
 
-// After this long a loop that gets the same answer over and over asks again: a play ends, or a
-// disc comes, by itself.
-constexpr uint64_t kRecheckMicros = 50000;
-
 // What the last request looked like and got, to tell a polling loop from progress.
 uint8_t lastAnswer[16];
 
@@ -190,8 +186,10 @@ void DeviceRequest(CdDrive* drive, RegisterBlock& r) {
     if (q.command == kIoctlInput) {
       IoctlInput(drive, &q);
     } else if (q.command == kPlayAudio) {
+      NoteProgress();
       PlayAudio(drive, &q);
     } else {
+      NoteProgress();
       StopAudio(drive, &q);
     }
   }
@@ -201,7 +199,7 @@ void DeviceRequest(CdDrive* drive, RegisterBlock& r) {
   bool changed = std::memcmp(q.answer, lastAnswer, sizeof lastAnswer) != 0;
   std::memcpy(lastAnswer, q.answer, sizeof lastAnswer);
   SpendTime(kCdRequestMicros);
-  PollPoint(changed, MachineMicros() + kRecheckMicros);
+  PollPoint(changed, MachineMicros() + kCdRecheckMicros);
 }
 
 bool Mscdex(RegisterBlock& r) {

@@ -11,6 +11,10 @@ constexpr uint16_t kMscdexVersion = 0x0217;  // 2.23
 // Device time of one request, as a drive of the time took to answer.
 constexpr uint64_t kCdRequestMicros = 3000;
 
+// After this long a loop that gets the same answer over and over asks again: a play ends, or a
+// disc comes, by itself.
+constexpr uint64_t kCdRecheckMicros = 50000;
+
 // Status words of the device-driver interface.
 constexpr uint16_t kCdDone = 0x0100;
 constexpr uint16_t kCdBusy = 0x0200;

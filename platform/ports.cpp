@@ -36,6 +36,7 @@ uint8_t ReadPort(uint16_t port) {
 }
 
 void WritePort(uint16_t port, uint8_t value) {
+  NoteProgress();
   if (!SvgaOut(port, value)) WriteVgaPort(port, value);
   SvgaRegistersWritten();
 }
@@ -52,9 +53,11 @@ void ResetPorts() {
 
 void DisableInterrupts() {
   interruptsEnabled = false;
+  NoteProgress();
 }
 void EnableInterrupts() {
   interruptsEnabled = true;
+  NoteProgress();
 }
 bool InterruptsEnabled() {
   return interruptsEnabled;
@@ -108,6 +111,8 @@ uint8_t ReadVgaPort(uint16_t port) {
     case 0x3D5:
       return Vga.crtc[Vga.crtcIndex];
     case 0x3C9: {
+      // A read moves the DAC's read position on.
+      NoteProgress();
       uint8_t v = Dac[Vga.dacReadIndex * 3 + Vga.dacComponent];
       if (++Vga.dacComponent == 3) {
         Vga.dacComponent = 0;

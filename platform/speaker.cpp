@@ -12,6 +12,7 @@ void SpeakerTone(uint32_t hz) {
     return;
   }
   sounding = hz;
+  NoteProgress();
   Trace("tone %u", hz);
   CurrentHost().Tone(hz);
 }
@@ -19,8 +20,14 @@ void SpeakerTone(uint32_t hz) {
 void SpeakerSilence() {
   if (sounding == 0) return;
   sounding = 0;
+  NoteProgress();
   Trace("silence");
   CurrentHost().Silence();
+}
+
+void SpeakerBiosBeep() {
+  Trace("beep");
+  CurrentHost().Beep(kBiosBeepHz, kBiosBeepMicros);
 }
 
 void ResetSpeaker() {

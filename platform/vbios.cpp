@@ -21,8 +21,7 @@ void EnterChipsetMode(uint16_t mode) {
 
 void ResetVideo() {
   VideoCalls = VideoCallCounts{};
-  ClearVideoMemory();
-  EnterTextMode();
+  ResetCard();
 }
 
 void Int10h_SetMode(uint8_t mode) {
@@ -59,12 +58,14 @@ uint8_t Int10h_GetMode() {
 
 void Int10h_SetCursorShape(uint8_t ch, uint8_t cl) {
   SpendTime(kVideoBiosMicros);
+  NoteProgress();
   Display.cursorVisible = (ch & 0x20) == 0 && (ch & 0x1F) <= (cl & 0x1F);
   Display.cursorStart = ch & 0x1F;
   Display.cursorEnd = cl & 0x1F;
 }
 
 void Int10h_SetCursorPosition(uint8_t row, uint8_t column) {
+  NoteProgress();
   Display.cursorRow = row;
   Display.cursorColumn = column;
 }
@@ -72,6 +73,7 @@ void Int10h_SetCursorPosition(uint8_t row, uint8_t column) {
 void Int10h_SetDacBlock(uint16_t first, uint16_t count, const uint8_t* rgb) {
   SpendTime(kVideoBiosMicros + count * 3 * kDacWriteMicros);
   ++VideoCalls.dacBlock;
+  NoteProgress();
   for (uint32_t i = 0; i < count && first + i < 256; ++i) {
     for (int c = 0; c < 3; ++c) Dac[(first + i) * 3 + c] = rgb[i * 3 + c] & 0x3F;
   }

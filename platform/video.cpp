@@ -25,8 +25,16 @@ size_t dirtyFrom = kVideoMemorySize, dirtyTo = 0;
 uint64_t videoEpoch = 1;
 uint64_t videoLastWrite = 1;
 uint64_t blockStamps[kVideoMemorySize >> kVideoBlockShift] = {};
+uint8_t textCells[kTextBufferBytes];
+
+// Bytes moved through the window one at a time, for the bus's time.
+uint32_t busAccesses = 0;
+void BusTime() {
+  if ((++busAccesses & 1023) == 0) SpendTime(100);
+}
 
 void NoteWritten(size_t from, size_t length) {
+  NoteProgress();
   const size_t last = from + length - 1;
   for (size_t b = from >> kVideoBlockShift; b <= last >> kVideoBlockShift; ++b) {
     blockStamps[b] = videoEpoch;
@@ -50,7 +58,7 @@ bool Landing(uint32_t offset, uint32_t* count, size_t* at) {
 
 const uint8_t (&VideoMemory)[kVideoMemorySize] = memory;
 const uint8_t* BankWindow = memory;
-uint8_t TextBuffer[kTextColumns * kTextRows * 2];
+const uint8_t (&TextBuffer)[kTextBufferBytes] = textCells;
 uint8_t Dac[768];
 DisplayState Display;
 
@@ -83,11 +91,17 @@ bool CardWrittenSince(size_t from, size_t length, uint64_t since) {
 }
 
 void WindowWrite(uint32_t offset, uint8_t value) {
+  BusTime();
   uint32_t count = 1;
   size_t at;
   if (!Landing(offset, &count, &at)) return;
   memory[at] = value;
   NoteWritten(at, 1);
+}
+
+uint8_t WindowRead(uint32_t offset) {
+  BusTime();
+  return BankWindow[offset % kBankSize];
 }
 
 void WindowFill(uint32_t offset, uint8_t value, uint32_t count) {
@@ -104,7 +118,21 @@ void WindowStore(uint32_t offset, const void* bytes, uint32_t count) {
   NoteWritten(at, count);
 }
 
+void TextWrite(uint32_t offset, uint8_t value) {
+  if (offset >= kTextBufferBytes) return;
+  textCells[offset] = value;
+  NoteProgress();
+}
+
+void TextMove(uint32_t to, uint32_t from, uint32_t count) {
+  if (to >= kTextBufferBytes || from >= kTextBufferBytes) return;
+  count = std::min({count, kTextBufferBytes - to, kTextBufferBytes - from});
+  std::memmove(textCells + to, textCells + from, count);
+  NoteProgress();
+}
+
 void ClearVideoMemory() {
+  NoteProgress();
   if (dirtyFrom < dirtyTo) std::memset(memory + dirtyFrom, 0, dirtyTo - dirtyFrom);
   dirtyFrom = kVideoMemorySize;
   dirtyTo = 0;
@@ -137,8 +165,8 @@ void EnterTextMode() {
   Display.width = 640;
   Display.height = 400;
   for (int i = 0; i < kTextColumns * kTextRows; ++i) {
-    TextBuffer[2 * i] = ' ';
-    TextBuffer[2 * i + 1] = 0x07;
+    textCells[2 * i] = ' ';
+    textCells[2 * i + 1] = 0x07;
   }
   Display.cursorRow = Display.cursorColumn = 0;
   Display.cursorVisible = true;
@@ -157,7 +185,14 @@ void EnterGraphicsMode(uint16_t mode, int width, int height) {
   ShowBank(0);
 }
 
+void ResetCard() {
+  busAccesses = 0;
+  ClearVideoMemory();
+  EnterTextMode();
+}
+
 void ShowBank(uint32_t bank) {
+  NoteProgress();
   Display.bank = bank;
   if (bank < kVideoMemorySize / kBankSize) {
     windowBase = bank * kBankSize;

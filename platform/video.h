@@ -17,16 +17,24 @@ extern const uint8_t* BankWindow;
 
 // The program's writes into the window at A000h: a byte, a run of one value, a block. Offsets
 // are within the window; what would run past its end is cut there. On a bank beyond the card's
-// memory the writes are dropped.
+// memory the writes are dropped. Each is progress for the machine's idle detection. A byte
+// written or read on its own takes the bus's time: 100 us for every 1024.
 void WindowWrite(uint32_t offset, uint8_t value);
+uint8_t WindowRead(uint32_t offset);
 void WindowFill(uint32_t offset, uint8_t value, uint32_t count);
 void WindowStore(uint32_t offset, const void* bytes, uint32_t count);
 
 // Zeroes the card's memory, as a mode set does, and notes it all changed for the window host.
 void ClearVideoMemory();
+// Power-on: the card's memory cleared, text mode.
+void ResetCard();
 
-// The colour text buffer at B800h: a character and an attribute byte per cell.
-extern uint8_t TextBuffer[kTextColumns * kTextRows * 2];
+// The colour text buffer at B800h, for reading: a character and an attribute byte per cell.
+extern const uint8_t (&TextBuffer)[kTextBufferBytes];
+// The program's writes into it: a byte, and a move of `count` bytes within it (a scroll), cut
+// at its end; each is progress, as the window's writes are.
+void TextWrite(uint32_t offset, uint8_t value);
+void TextMove(uint32_t to, uint32_t from, uint32_t count);
 // 256 DAC entries of 6-bit red, green, blue.
 extern uint8_t Dac[768];
 

@@ -113,7 +113,6 @@ void DrawRotozoom(int16_t s, int16_t c) {
   WindowStore(0, frame, sizeof frame);
   // The machines it was made for drew a frame in about a display period: the drawing lasts
   // until the next vertical retrace begins, so the picture turns at 70 frames a second.
-  WorkCount += kScreenWidth * kScreenHeight;
   uint64_t now = MachineMicros();
   uint64_t end = NextRetraceEdge(now);
   if (InVerticalRetrace(now)) end = NextRetraceEdge(end);

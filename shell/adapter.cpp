@@ -76,13 +76,13 @@ void TitleScroller() {
     }
     while (!(InPort(0x3DA) & 0x08)) {
     }
-    uint8_t* row = &TextBuffer[24 * 160];
+    constexpr uint32_t kRow = 24 * 160;
     for (int c = 10; c <= 69; ++c) {
-      row[(c - 1) * 2] = row[c * 2];
-      row[(c - 1) * 2 + 1] = row[c * 2 + 1];
+      TextWrite(kRow + (c - 1) * 2, TextBuffer[kRow + c * 2]);
+      TextWrite(kRow + (c - 1) * 2 + 1, TextBuffer[kRow + c * 2 + 1]);
     }
-    row[69 * 2] = static_cast<uint8_t>(kScrollText[idx - 1]);
-    row[69 * 2 + 1] = 0x1F;
+    TextWrite(kRow + 69 * 2, static_cast<uint8_t>(kScrollText[idx - 1]));
+    TextWrite(kRow + 69 * 2 + 1, 0x1F);
     idx = idx % 30 + 1;
     if (KeyPressed()) return;
   }

@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -73,9 +77,55 @@ int SpawnAndWait(const char* program, char** argv, char** envp, int* status) {
   return result;
 }
 
+// Where a headless child writes the virtual time it ran: a pipe to the parent, by number.
+constexpr char kTimeFdVariable[] = "KOLIBRI_ELAPSED_FD=";
+
 }  // namespace
 
-bool RunChild(const std::string& path, const std::string& tail, const std::string& clock) {
+void TellParentMicros(uint64_t micros) {
+  const char* v = std::getenv("KOLIBRI_ELAPSED_FD");
+  if (!v || !*v) return;
+  char* end;
+  long fd = std::strtol(v, &end, 10);
+  if (*end || fd < 3) return;
+  char text[32];
+  int n = std::snprintf(text, sizeof text, "%llu\n", static_cast<unsigned long long>(micros));
+  if (write(static_cast<int>(fd), text, static_cast<size_t>(n)) < 0) return;
+  close(static_cast<int>(fd));
+}
+
+namespace {
+
+// The pipe the child tells its time through: the read end kept from children, the write end
+// inherited by this one.
+struct TimePipe {
+  int read = -1, write = -1;
+  bool Open() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    read = fds[0];
+    write = fds[1];
+    int flags = fcntl(write, F_GETFD);
+    return flags >= 0 && fcntl(write, F_SETFD, flags & ~FD_CLOEXEC) == 0;
+  }
+  // After the child ended: what it wrote, 0 for nothing.
+  uint64_t Take() {
+    if (write >= 0) close(write);
+    write = -1;
+    char text[32] = {};
+    ssize_t n = read >= 0 ? ::read(read, text, sizeof text - 1) : -1;
+    return n > 0 ? std::strtoull(text, nullptr, 10) : 0;
+  }
+  ~TimePipe() {
+    if (read >= 0) close(read);
+    if (write >= 0) close(write);
+  }
+};
+
+}  // namespace
+
+bool RunChild(const std::string& path, const std::string& tail, const std::string& clock,
+              uint64_t* childMicros) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) {
     return false;
@@ -87,7 +137,7 @@ bool RunChild(const std::string& path, const std::string& tail, const std::strin
   for (char** e = environ; *e; ++e) {
     if (StartsWith(*e, "KOLIBRI_SCRIPT=") || StartsWith(*e, "KOLIBRI_DUMP=") ||
         StartsWith(*e, "KOLIBRI_TRACE=") || StartsWith(*e, "KOLIBRI_CHILD_") ||
-        (!clock.empty() && StartsWith(*e, "KOLIBRI_CLOCK="))) {
+        StartsWith(*e, kTimeFdVariable) || (!clock.empty() && StartsWith(*e, "KOLIBRI_CLOCK="))) {
       for (const auto& r : renamed) {
         if (StartsWith(*e, r[0])) env.push_back(std::string(r[1]) + (*e + std::strlen(r[0])));
       }
@@ -96,6 +146,11 @@ bool RunChild(const std::string& path, const std::string& tail, const std::strin
     env.emplace_back(*e);
   }
   if (!clock.empty()) env.push_back("KOLIBRI_CLOCK=" + clock);
+  TimePipe time;
+  if (childMicros) {
+    *childMicros = 0;
+    if (time.Open()) env.push_back(kTimeFdVariable + std::to_string(time.write));
+  }
   std::vector<char*> envp;
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -111,5 +166,7 @@ bool RunChild(const std::string& path, const std::string& tail, const std::strin
   int status = 0;
   // 127 from a child that ran is its own exit code: only posix_spawn's result tells that the
   // program could not be started.
-  return SpawnAndWait(program.c_str(), argv.data(), envp.data(), &status) == 0;
+  bool started = SpawnAndWait(program.c_str(), argv.data(), envp.data(), &status) == 0;
+  if (childMicros) *childMicros = time.Take();
+  return started;
 }

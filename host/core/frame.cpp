@@ -207,7 +207,7 @@ bool Frame::Capture(uint64_t micros) {
   dirty_.resize(static_cast<size_t>(sourceH_), 0);
 
   // What changed in memory, a text row or a scanline at a time.
-  size_t bytes = text ? kTextCellBytes : static_cast<size_t>(sw) * sh;
+  size_t bytes = text ? kTextBufferBytes : static_cast<size_t>(sw) * sh;
   const uint8_t* memory = text ? CardText() : CardMemory();
   // In graphics modes only the scanlines written to since the last look can differ; the text
   // buffer is small enough to compare whole.

@@ -121,7 +121,7 @@ void StateOf(uint64_t micros, uint8_t* out, size_t* size) {
 
 const uint8_t* VisibleMemory(size_t* size) {
   if (CardDisplay().kind == DisplayKind::Text) {
-    *size = kTextCellBytes;
+    *size = kTextBufferBytes;
     return CardText();
   }
   *size = static_cast<size_t>(CardDisplay().width) * CardDisplay().height;

@@ -164,6 +164,9 @@ bool ReadHostSettings(SettingLookup from, int argc, char** argv, HostSettings* s
     }
     settings.mscdexVersion = static_cast<uint16_t>(major << 8 | minor);
   }
+  if (const char* v = Env("KOLIBRI_TEST_SUSPEND"); v && !ParseSeconds(v, &s->suspendTestMicros)) {
+    return BadSetting("KOLIBRI_TEST_SUSPEND", "seconds, more than 0", error);
+  }
   const char* hostName = Env("KOLIBRI_HOST");
   s->headless = hostName && !std::strcmp(hostName, "headless");
   if (hostName && !s->headless && std::strcmp(hostName, "sdl") != 0) {

@@ -27,6 +27,7 @@ struct HostSettings {
   uint64_t timeLimitMicros = 0;    // KOLIBRI_TIME_LIMIT, 0: the host's own
   std::string script, dump;        // KOLIBRI_SCRIPT, KOLIBRI_DUMP
   std::string disc;                // KOLIBRI_CD, empty: the issue's own disc
+  uint64_t suspendTestMicros = 0;  // KOLIBRI_TEST_SUSPEND: how far SIGUSR1 moves the host clock
 };
 
 // A variable's value, nullptr when it is unset or empty (std::getenv on either side).

@@ -88,9 +88,17 @@ struct HeadlessHost final : Host {
     return ListFolderNames(folder, names);
   }
 
+  // The child runs on a clock of its own, from this one's time of day. This clock then goes on
+  // by the time the child ran (and a millisecond to load it), as the window's does; the
+  // script's own times, and its limit, wait for it: the steps after a companion come as long
+  // after its end as the script says.
   bool Execute(const std::string& path, const std::string& tail) override {
-    bool started = RunChild(path, tail, ClockNow());
-    Advance(now + 1000);
+    uint64_t ran = 0;
+    bool started = RunChild(path, tail, ClockNow(), &ran);
+    uint64_t spent = ran + 1000;
+    for (Event& e : events) e.at += spent;
+    limit = limit > kNever - spent ? kNever : limit + spent;
+    Advance(now + spent);
     return started;
   }
 
@@ -103,8 +111,17 @@ struct HeadlessHost final : Host {
     RunDue();
   }
 
+  // Typed keys wait here for room in the BIOS buffer: the script types as fast as the program
+  // reads, and never into a full buffer.
+  void FeedTyped() {
+    while (!typed.empty() && !KeyboardHostFull()) {
+      KeyboardHostPush(typed.front());
+      typed.pop_front();
+    }
+  }
+
   void RunDue() {
-    while (!typed.empty() && KeyboardHostPush(typed.front())) typed.pop_front();
+    FeedTyped();
     while (!events.empty() && events.front().at <= now) {
       Event e = events.front();
       events.pop_front();
@@ -152,7 +169,7 @@ struct HeadlessHost final : Host {
         if (drive) drive->Eject();
         break;
     }
-    while (!typed.empty() && KeyboardHostPush(typed.front())) typed.pop_front();
+    FeedTyped();
   }
 
   // The child's clock: the start clock moved on by the virtual time spent.

@@ -262,6 +262,7 @@ std::unique_ptr<Host> MakeSdlHost(const SdlOptions& options, std::string* error)
   host->audio.mute = options.user.mute;
   host->TellDriveVolume();
   if (options.sound) host->audio.Open();
+  if (options.suspendTestMicros) ArmSuspendTest(options.suspendTestMicros);
   host->clock.Start();
   return host;
 }

@@ -16,6 +16,8 @@ struct SdlOptions {
   UserSettings user;                  // scaling, full screen, volume, mute
   bool sound = true;                  // false: no audio device at all
   cd::ChangerDrive* drive = nullptr;  // the CD-ROM drive, nullptr for none
+  // For tests: SIGUSR1 puts the host's clock this far ahead, as a suspend does (0: no such test).
+  uint64_t suspendTestMicros = 0;
 };
 
 // nullptr and a message when no window can be opened.

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 #include "host/sdl/sdl_parts.h"
 
@@ -68,18 +70,42 @@ void SdlAudio::Silence() {
   if (device) Sdl.SDL_ClearQueuedAudio(device);
 }
 
+namespace {
+
+// A square wave of `hz` into `samples`, from `*phase` on.
+void Square(int16_t* samples, size_t count, uint32_t hz, int16_t level, double* phase) {
+  double step = static_cast<double>(hz) / kAudioRate;
+  for (size_t i = 0; i < count; ++i) {
+    samples[i] = *phase < 0.5 ? level : static_cast<int16_t>(-level);
+    *phase += step;
+    *phase -= std::floor(*phase);
+  }
+}
+
+}  // namespace
+
+void SdlAudio::Beep(uint32_t hz, uint32_t micros) {
+  if (!device && enabled && !tried) {
+    tried = true;
+    OpenDevice();
+  }
+  if (!device || paused) return;
+  const int16_t level = mute ? 0 : static_cast<int16_t>(kAudioLevel * volume / 100);
+  std::vector<int16_t> beep(static_cast<size_t>(uint64_t{kAudioRate} * micros / 1000000));
+  double phase = 0;
+  Square(beep.data(), beep.size(), hz, level, &phase);
+  Sdl.SDL_ClearQueuedAudio(device);
+  Sdl.SDL_QueueAudio(device, beep.data(), static_cast<uint32_t>(beep.size() * sizeof(int16_t)));
+  TopUp();
+}
+
 void SdlAudio::TopUp() {
   if (!device || !toneHz || paused) return;
   const int16_t level = mute ? 0 : static_cast<int16_t>(kAudioLevel * volume / 100);
   const uint32_t want = kAudioRate / 10 * sizeof(int16_t);  // 100 ms ahead
   int16_t chunk[kAudioRate / 100];                          // 10 ms
   while (Sdl.SDL_GetQueuedAudioSize(device) < want) {
-    double step = static_cast<double>(toneHz) / kAudioRate;
-    for (auto& s : chunk) {
-      s = tonePhase < 0.5 ? level : static_cast<int16_t>(-level);
-      tonePhase += step;
-      tonePhase -= std::floor(tonePhase);
-    }
+    Square(chunk, std::size(chunk), toneHz, level, &tonePhase);
     if (Sdl.SDL_QueueAudio(device, chunk, sizeof chunk) != 0) break;
   }
 }

@@ -1,52 +1,9 @@
-// The window host's pacing: the machine's clock on the wall clock, and the waits.
+// The window host's waits, on the machine's clock (host/core/pacing.h).
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "host/sdl/sdl_parts.h"
-
-void SdlClock::Start() {
-  counterRate = Sdl.SDL_GetPerformanceFrequency();
-  counterStart = Sdl.SDL_GetPerformanceCounter();
-}
-
-uint64_t SdlClock::Wall() {
-  return (Sdl.SDL_GetPerformanceCounter() - counterStart) * 1000000 / counterRate;
-}
-
-// The machine's clock follows the wall clock, but a wait that woke late is hidden from the
-// program: the clock then stands at the moment waited for and catches up at half speed again
-// (running 1.5 times as fast), so short windows such as the vertical retrace are never missed
-// and the clock never falls behind.
-uint64_t SdlClock::Micros() {
-  uint64_t w = Wall();
-  if (lag > 0) {
-    uint64_t catchUp = (w - lastWall) / 2;
-    lag = lag > catchUp ? lag - catchUp : 0;
-  }
-  lastWall = w;
-  uint64_t v = w - lag;
-  if (v < lastVirtual) v = lastVirtual;
-  lastVirtual = v;
-  return v;
-}
-
-void SdlClock::Pause() {
-  pausedAt = Sdl.SDL_GetPerformanceCounter();
-}
-
-void SdlClock::Resume() {
-  // The time spent paused never reaches the machine.
-  counterStart += Sdl.SDL_GetPerformanceCounter() - pausedAt;
-}
-
-void SdlClock::Arrive(uint64_t until) {
-  uint64_t v = Micros();
-  if (v > until) {
-    lag += v - until;
-    lastVirtual = until;
-  }
-}
 
 // While the program waits nothing it draws can change: what it drew is drawn into the frame
 // once on entry and shown a refresh after the last frame shown; then the wait sleeps until the
@@ -85,7 +42,7 @@ void SdlHost::Idle(uint64_t until) {
       if (d <= first + 1000 && d > wake) wake = d;
     }
     if (wake <= now) continue;
-    uint64_t wait = std::min<uint64_t>(wake - now, 100000);
+    uint64_t wait = std::min<uint64_t>(clock.WallUntil(wake), 100000);
     if (wait >= 1000) {
       SDL_Event event;
       if (Sdl.SDL_WaitEventTimeout(&event, static_cast<int>((wait + 999) / 1000))) {
@@ -108,7 +65,7 @@ void SdlHost::Spend(uint64_t micros) {
     if (now >= until) break;
     uint64_t look = video.havePending ? video.nextShow : video.nextLook;
     uint64_t wake = std::min(until, std::max(look, now + 1000));
-    if (wake > now) std::this_thread::sleep_for(std::chrono::microseconds(wake - now));
+    if (wake > now) std::this_thread::sleep_for(std::chrono::microseconds(clock.WallUntil(wake)));
   }
   clock.Arrive(until);
 }

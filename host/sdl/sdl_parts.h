@@ -13,25 +13,10 @@
 #include "host/core/cd.h"
 #include "host/core/files.h"
 #include "host/core/frame.h"
+#include "host/core/pacing.h"
 #include "host/core/render.h"
 #include "host/sdl/sdl.h"
 #include "platform/face.h"
-
-// The machine's clock on the wall clock, hiding a wait that woke late.
-struct SdlClock {
-  uint64_t counterStart = 0, counterRate = 1;
-  uint64_t lag = 0, lastWall = 0, lastVirtual = 0;
-  uint64_t pausedAt = 0;
-
-  void Start();
-  // While paused the machine's clock stands still.
-  void Pause();
-  void Resume();
-  uint64_t Wall();
-  uint64_t Micros();
-  // Ends a wait for `until` that overslept: the program sees exactly `until`.
-  void Arrive(uint64_t until);
-};
 
 // How the window shows its frame: SDL's renderer on a graphics card, or the window's own
 // surface where the renderer would only be a software one.
@@ -108,6 +93,8 @@ struct SdlAudio {
   void Close();
   void Tone(uint32_t hz);
   void Silence();
+  // `micros` of `hz` at once, then the tone again.
+  void Beep(uint32_t hz, uint32_t micros);
   // Keeps 100 ms of the tone queued.
   void TopUp();
 
@@ -121,7 +108,7 @@ struct SdlInput {
   SdlHost* host = nullptr;
   SdlVideo* video = nullptr;
   cd::ChangerDrive* drive = nullptr;
-  SdlClock* clock = nullptr;
+  MachineClock* clock = nullptr;
   bool quit = false;
   bool pauseToggled = false;
   ButtonQueue buttons;
@@ -139,7 +126,7 @@ struct SdlInput {
 };
 
 struct SdlHost final : Host {
-  SdlClock clock;
+  MachineClock clock;
   SdlVideo video;
   SdlAudio audio;
   SdlInput input;
@@ -169,6 +156,7 @@ struct SdlHost final : Host {
   void Spend(uint64_t micros) override;
   void Tone(uint32_t hz) override { audio.Tone(hz); }
   void Silence() override { audio.Silence(); }
+  void Beep(uint32_t hz, uint32_t micros) override { audio.Beep(hz, micros); }
   std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) override {
     return OpenRegularFile(path, write, error, size);
   }

@@ -20,6 +20,7 @@
 #include "host/core/buttons.h"
 #include "host/core/files.h"
 #include "host/core/keys.h"
+#include "host/core/pacing.h"
 #include "host/core/program.h"
 #include "host/core/render.h"
 #include "host/web/web_cd.h"
@@ -30,6 +31,7 @@
 EM_JS(void, WebShowScreen, (const uint8_t* rgba, int width, int height),
       { Module.showScreen(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
 EM_JS(void, WebTone, (int hz), { Module.tone(hz); });
+EM_JS(void, WebBeep, (int hz, int millis), { Module.beep(hz, millis); });
 EM_JS(void, WebSaveFiles, (), { Module.saveFiles(); });
 // The machine's wait: the browser has its turn for up to `millis`, or until input wakes it.
 EM_ASYNC_JS(void, WebWait, (int millis), { await Module.machineWait(millis); });
@@ -57,8 +59,8 @@ double WallMillis() {
 }
 
 struct WebHost final : Host {
-  double startMillis = WallMillis();
-  uint64_t lag = 0, lastWall = 0, lastVirtual = 0;
+  uint64_t start = HostClockMicros();
+  MachineClock clock;
   double lastYield = 0;
   uint64_t nextPresent = 0;
   uint64_t debt = 0;
@@ -71,30 +73,13 @@ struct WebHost final : Host {
   std::vector<uint8_t> rgba;
   ButtonQueue buttons;
 
-  uint64_t Wall() { return static_cast<uint64_t>((WallMillis() - startMillis) * 1000.0); }
+  WebHost() { clock.Start(); }
 
-  // The machine's clock on the wall clock; a wait that woke late is hidden from the program
-  // and caught up at half speed, as in the window host.
-  uint64_t Micros() override {
-    uint64_t w = Wall();
-    if (lag > 0) {
-      uint64_t catchUp = (w - lastWall) / 2;
-      lag = lag > catchUp ? lag - catchUp : 0;
-    }
-    lastWall = w;
-    uint64_t v = w > lag ? w - lag : 0;
-    if (v < lastVirtual) v = lastVirtual;
-    lastVirtual = v;
-    return v;
-  }
+  // The wall clock since the start, for the drive.
+  uint64_t Wall() { return HostClockMicros() - start; }
 
-  void Arrive(uint64_t until) {
-    uint64_t v = Micros();
-    if (v > until) {
-      lag += v - until;
-      lastVirtual = until;
-    }
-  }
+  // The machine's clock on the wall clock, as in the window host (host/core/pacing.h).
+  uint64_t Micros() override { return clock.Micros(); }
 
   // Gives the browser its turn for `millis` (input and drawing happen then); input ends it
   // early.
@@ -123,7 +108,7 @@ struct WebHost final : Host {
       if (inputArrived) return;
       uint64_t now = Micros();
       if (now >= until) {
-        Arrive(until);
+        clock.Arrive(until);
         return;
       }
       if (saveDue && now >= saveDue) {
@@ -139,7 +124,7 @@ struct WebHost final : Host {
         uint64_t wall = Wall();
         wake = std::min(wake, now + (drive->Due() > wall ? drive->Due() - wall : 0));
       }
-      uint64_t wait = std::min<uint64_t>(wake > now ? wake - now : 0, 250000);
+      uint64_t wait = std::min<uint64_t>(wake > now ? clock.WallUntil(wake) : 0, 250000);
       Sleep(static_cast<unsigned>(wait / 1000));
     }
   }
@@ -153,13 +138,16 @@ struct WebHost final : Host {
       Poll();
       uint64_t now = Micros();
       if (now >= until) break;
-      Sleep(static_cast<unsigned>((until - now) / 1000));
+      Sleep(static_cast<unsigned>(clock.WallUntil(until) / 1000));
     }
-    Arrive(until);
+    clock.Arrive(until);
   }
 
   void Tone(uint32_t hz) override { WebTone(static_cast<int>(hz)); }
   void Silence() override { WebTone(0); }
+  void Beep(uint32_t hz, uint32_t micros) override {
+    WebBeep(static_cast<int>(hz), static_cast<int>(micros / 1000));
+  }
 
   std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) override {
     // What the programs write is kept in the browser's storage a moment after.

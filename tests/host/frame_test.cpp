@@ -44,8 +44,8 @@ TEST(WindowFrame, NoChangeDrawsNothingAndOneCellOnlyItsTextRow) {
   EXPECT_EQ(frame.counters().sourceRows, before.sourceRows);
   EXPECT_EQ(frame.counters().looks, before.looks + 1);
 
-  TextBuffer[(12 * kTextColumns + 40) * 2] = 'X';
-  TextBuffer[(12 * kTextColumns + 40) * 2 + 1] = 0x1E;
+  TextWrite((12 * kTextColumns + 40) * 2, 'X');
+  TextWrite((12 * kTextColumns + 40) * 2 + 1, 0x1E);
   before = frame.counters();
   ASSERT_TRUE(frame.Update(t, &r));
   // Row 12's sixteen scanlines, and the neighbours' next to them where the edges blend.
@@ -107,8 +107,8 @@ TEST(WindowFrame, PartialUpdatesEqualAFreshFrame) {
     frame.Update(t, &r);
     // Text: a scrolled screen and a moved cursor.
     for (int i = 0; i < kTextColumns * kTextRows; ++i) {
-      TextBuffer[i * 2] = static_cast<uint8_t>('A' + i % 26);
-      TextBuffer[i * 2 + 1] = static_cast<uint8_t>(i % 0x7F);
+      TextWrite(i * 2, static_cast<uint8_t>('A' + i % 26));
+      TextWrite(i * 2 + 1, static_cast<uint8_t>(i % 0x7F));
     }
     Int10h_SetCursorPosition(20, 5);
     frame.Update(t, &r);
@@ -144,7 +144,7 @@ TEST(WindowFrame, DrawsTheSamePixelsIntoAWiderTarget) {
       // The whole screen, then a band of it.
       for (int i = step * 900; i < (step ? 1300 : 4000); ++i) {
         if (mode == 0x03) {
-          TextBuffer[i] = static_cast<uint8_t>(i * 7 + step);
+          TextWrite(i, static_cast<uint8_t>(i * 7 + step));
         } else {
           uint8_t cells[16];
           for (int k = 0; k < 16; ++k) cells[k] = static_cast<uint8_t>(i + k + step);

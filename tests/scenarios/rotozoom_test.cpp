@@ -1,6 +1,7 @@
 // The rotozoom demo run on its own, as the shell starts it, and from the magazine.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "base/dac.h"
@@ -185,6 +186,46 @@ TEST(Durudare, FromTheMagazineEachHalfOfTheTopStripStartsItsPictureAndThePageCom
     EXPECT_EQ(back.At(250, 440), MekColour(IssueFile("alap2.mek"), 250, 440)) << h.x;
     EXPECT_EQ(back.At(380, 440), MekColour(IssueFile("alap2.mek"), 380, 440)) << h.x;
   }
+}
+
+// The stamp of the first line of a trace file that holds `what` at or after line `from`, in
+// virtual milliseconds; -1 for none.
+long StampOf(const std::string& path, const std::string& what, int from = 0) {
+  std::istringstream in(ReadText(path));
+  int n = 0;
+  for (std::string line; std::getline(in, line); ++n) {
+    if (n >= from && line.find(what) != std::string::npos) return std::stol(line.substr(2));
+  }
+  return -1;
+}
+
+// On the headless host the magazine's clock goes on while the demo runs, by the demo's virtual
+// time and the millisecond of its start, as a window's clock goes on by the wall's; the
+// script's steps after the start wait for it.
+TEST(Durudare, FromTheMagazineTheMagazinesClockGoesOnByTheTimeTheDemoRan) {
+  Scenario s;
+  s.name = "rotozoom/magazine-clock";
+  s.args = {"x"};
+  s.script = std::string(kMenuUp) + "move 100 40\npress left\nwait 100\nrelease left\n" +
+             "wait 1000\nshot back.png\n" + kQuit;
+  s.files = {{"child.txt", "wait 700\nkey Space\n"}};
+  s.env = {{"KOLIBRI_CHILD_SCRIPT", "child.txt"}, {"KOLIBRI_CHILD_TRACE", "child-trace.txt"}};
+  RunResult run = RunScenario(s);
+  ASSERT_EQ(run.exitCode, 0);
+  const std::string trace = run.directory + "/trace.txt";
+  long exec = StampOf(trace, "exec durudare.v6");
+  long ran = StampOf(run.directory + "/child-trace.txt", "exit 0");
+  ASSERT_GE(exec, 0);
+  ASSERT_GE(ran, 700);
+  // The first thing the magazine does afterwards: its graphics mode again.
+  long back = StampOf(trace, "mode 101", run.Find("exec durudare.v6"));
+  EXPECT_GE(back, exec + ran);
+  EXPECT_LE(back, exec + ran + 2);
+  // The shot a second after the release, counted without the demo's time: page 1 is back,
+  // its next arrow drawn.
+  Dump d = LoadDump(run.directory + "/back.png");
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.At(380, 440), MekColour(IssueFile("alap2.mek"), 380, 440));
 }
 
 }  // namespace

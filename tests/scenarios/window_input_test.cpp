@@ -1,5 +1,6 @@
-// Real X input into the window: quick clicks without moving all count, and a companion started
-// from the full-screen magazine opens full screen.
+// Real X input into the window: quick clicks without moving all count, a companion started
+// from the full-screen magazine opens full screen, keys piled up hold nothing up, and the clock
+// follows the wall clock after the process was stopped or the computer slept.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,11 +9,14 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -153,17 +157,196 @@ TEST(WindowInput, ACompanionStartedFromTheFullScreenMagazineOpensFullScreen) {
         [&] { return ReadText(trace).find("exec durudare.v6") != std::string::npos; }, 15, 100);
   }
   ASSERT_TRUE(started) << ReadText(trace);
-  std::string windows;
+  // The rotozoom's window, once it is there, covers the screen without a frame.
+  std::string windows, line;
   Eventually(
       [&] {
         windows = x.X("xwininfo -root -tree");
-        return windows.find("\"Durudare\"") != std::string::npos;
+        size_t at = windows.find("\"Durudare\"");
+        line = at == std::string::npos ? "" : windows.substr(at, windows.find('\n', at) - at);
+        return line.find("1400x1100+0+0") != std::string::npos;
       },
       60, 250);
-  size_t at = windows.find("\"Durudare\"");
-  ASSERT_NE(at, std::string::npos) << windows;
-  std::string line = windows.substr(at, windows.find('\n', at) - at);
-  EXPECT_NE(line.find("1400x1100+0+0"), std::string::npos) << line;
+  EXPECT_NE(line.find("1400x1100+0+0"), std::string::npos) << line << "\n" << windows;
+}
+
+// The lines of a trace file with their stamps: virtual milliseconds and the event.
+struct Stamped {
+  long ms;
+  std::string event;
+};
+std::vector<Stamped> StampedTrace(const std::string& path) {
+  std::vector<Stamped> lines;
+  std::istringstream in(ReadText(path));
+  for (std::string line; std::getline(in, line);) {
+    size_t space = line.find(' ');
+    if (line.rfind("T=", 0) != 0 || space == std::string::npos) continue;
+    lines.push_back({std::atol(line.c_str() + 2), line.substr(space + 1)});
+  }
+  return lines;
+}
+
+// Whether the trace holds `event` after its line `from`; its index in `*at`.
+bool TracedAfter(const std::string& path, const std::string& event, size_t from, size_t* at) {
+  std::vector<Stamped> t = StampedTrace(path);
+  for (size_t i = from; i < t.size(); ++i) {
+    if (t[i].event.rfind(event, 0) == 0) {
+      *at = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// A screen point of the 640 x 480 screen in the window at twice its size, as xdotool words.
+std::string At(int x, int y) {
+  return std::to_string((1400 - 1280) / 2 + 2 * x) + " " + std::to_string((1100 - 960) / 2 + 2 * y);
+}
+
+// Waits for the menu: its background read and its palette loaded.
+bool MenuUp(const std::string& trace) {
+  return Eventually(
+      [&] {
+        std::string t = ReadText(trace);
+        size_t at = t.find("open alap2.mek ok");
+        return at != std::string::npos && t.find(" dac", at) != std::string::npos;
+      },
+      90, 100);
+}
+
+// Clicks at a screen point until the trace shows `event`. A click in the moment before the
+// menu's loop reads the mouse is taken for a press already held, so the click comes again,
+// each time once the one before has had ample time. The last click's time in `*when`.
+bool ClickUntil(const XSession& x, const std::string& at, const std::string& trace,
+                const std::string& event, std::chrono::steady_clock::time_point* when = nullptr) {
+  const size_t from = StampedTrace(trace).size();
+  for (int click = 0; click < 5; ++click) {
+    if (when) *when = std::chrono::steady_clock::now();
+    x.X("xdotool mousemove " + at + " click 1");
+    size_t found;
+    if (Eventually([&] { return TracedAfter(trace, event, from, &found); }, 15, 20)) return true;
+  }
+  return false;
+}
+
+// Twelve keys typed in the menu (the shell never reads them, as a reader paging with the
+// arrow keys leaves them), then the exit button: the closing picture, a click that cuts it
+// short, and the program ends at once, the keys thrown away.
+TEST(WindowInput, KeysTypedInTheMenuHoldUpNeitherTheExitNorTheRotozoom) {
+  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  {
+    XSession x("window-keys-exit", false);
+    const std::string trace = x.directory + "/trace.txt";
+    x.Run({"./kolibrimag", "x"}, {"KOLIBRI_TRACE=" + trace});
+    ASSERT_TRUE(MenuUp(trace)) << ReadText(trace);
+    x.X("xdotool mousemove " + At(350, 240) + " type abcdefghijkl");
+    ASSERT_TRUE(ClickUntil(x, At(495, 440), trace, "open ejjel.mek ok")) << ReadText(trace);
+    auto cut = std::chrono::steady_clock::now();
+    x.X("xdotool click 1");
+    int code = WaitForExit(x.app, 30);
+    double took = SecondsSince(cut);
+    x.app = -1;
+    ASSERT_EQ(code, 0) << ReadText(trace);
+    // After the text mode the twelve keys are read and the program ends, all in the same
+    // moment of the machine's time.
+    std::vector<Stamped> t = StampedTrace(trace);
+    ASSERT_GE(t.size(), 14u);
+    const Stamped& text = t[t.size() - 14];
+    EXPECT_EQ(text.event, "mode 3");
+    for (size_t i = t.size() - 13; i + 1 < t.size(); ++i) {
+      EXPECT_EQ(t[i].event.rfind("key ", 0), 0u) << t[i].event;
+      EXPECT_EQ(t[i].ms, text.ms) << t[i].event;
+    }
+    EXPECT_EQ(t.back().event, "exit 0");
+    EXPECT_EQ(t.back().ms, text.ms);
+    std::printf("the exit: closing picture cut short, the program ended %.2f s later\n", took);
+  }
+  {
+    // The same keys before the rotozoom starts from the top strip, and twelve in the rotozoom:
+    // the first ends it, the others are taken, and the magazine is back.
+    XSession x("window-keys-rotozoom", false);
+    const std::string trace = x.directory + "/trace.txt";
+    x.Run({"./kolibrimag", "x"}, {"KOLIBRI_TRACE=" + trace});
+    ASSERT_TRUE(MenuUp(trace)) << ReadText(trace);
+    x.X("xdotool mousemove " + At(350, 240) + " type abcdefghijkl");
+    std::chrono::steady_clock::time_point click;
+    ASSERT_TRUE(ClickUntil(x, At(100, 40), trace, "exec durudare.v6", &click)) << ReadText(trace);
+    size_t exec = 0;
+    TracedAfter(trace, "exec durudare.v6", 0, &exec);
+    double start = SecondsSince(click);
+    // The demo's window is up once it shows: it takes the keys typed into it.
+    ASSERT_TRUE(Eventually(
+        [&] { return x.X("xwininfo -root -tree").find("\"Durudare\"") != std::string::npos; }, 60,
+        50));
+    auto typed = std::chrono::steady_clock::now();
+    x.X("xdotool mousemove " + At(320, 240) + " type abcdefghijkl");
+    size_t back = 0;
+    EXPECT_TRUE(Eventually([&] { return TracedAfter(trace, "mode 101", exec, &back); }, 30, 20))
+        << ReadText(trace);
+    double end = SecondsSince(typed);
+    std::printf(
+        "the rotozoom: started %.2f s after the click, the magazine back %.2f s after "
+        "the keys\n",
+        start, end);
+  }
+}
+
+// The clock screen's ticks against the wall clock: before, after the process was stopped for
+// 5 s (SIGSTOP, SIGCONT) and after a simulated suspend of 20 s (KOLIBRI_TEST_SUSPEND, SIGUSR1).
+// The machine's clock must follow the wall clock within a second, with no burst of ticks.
+TEST(WindowInput, TheClockFollowsTheWallClockAfterAStopAndASuspend) {
+  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  XSession x("window-clock", false);
+  const std::string trace = x.directory + "/trace.txt";
+  auto begin = std::chrono::steady_clock::now();
+  x.Run({"./kolibrimag", "x"}, {"KOLIBRI_TRACE=" + trace, "KOLIBRI_TEST_SUSPEND=20"});
+  ASSERT_TRUE(MenuUp(trace)) << ReadText(trace);
+  ASSERT_TRUE(ClickUntil(x, At(597, 440), trace, "tone 1700")) << ReadText(trace);
+  size_t seen = 0;
+  // For `seconds`, each new tick's wall time less its machine time, the least of them (the
+  // one looked at soonest after it came), and how many came.
+  auto watch = [&](double seconds, int* ticks) {
+    double least = 1e9;
+    *ticks = 0;
+    auto until = std::chrono::steady_clock::now() +
+                 std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    while (std::chrono::steady_clock::now() < until) {
+      double wall = SecondsSince(begin);
+      std::vector<Stamped> t = StampedTrace(trace);
+      for (; seen < t.size(); ++seen) {
+        if (t[seen].event != "tone 1700") continue;
+        least = std::min(least, wall - t[seen].ms / 1000.0);
+        ++*ticks;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return least;
+  };
+  seen = StampedTrace(trace).size();
+  int ticks = 0;
+  double before = watch(3, &ticks);
+  ASSERT_GE(ticks, 2);
+  kill(x.app, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  kill(x.app, SIGCONT);
+  double stopped = watch(4, &ticks);
+  EXPECT_GE(ticks, 2);
+  EXPECT_LE(ticks, 6) << "a burst of ticks after the stop";
+  EXPECT_LT(std::abs(stopped - before), 1.0) << before << " then " << stopped;
+  kill(x.app, SIGUSR1);
+  double slept = watch(4, &ticks);
+  EXPECT_GE(ticks, 2);
+  EXPECT_LE(ticks, 6) << "a burst of ticks after the suspend";
+  // The host's clock went 20 s ahead of the wall clock the test keeps.
+  EXPECT_LT(std::abs(slept + 20 - before), 1.0) << before << " then " << slept;
+  std::printf(
+      "machine clock behind the wall: %.3f s before, %.3f s after a 5 s stop, %.3f s "
+      "after a 20 s suspend\n",
+      before, stopped, slept + 20);
 }
 
 }  // namespace
