@@ -35,6 +35,7 @@ struct WithDrive final : Host {
   std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) override {
     return inner->OpenFile(path, write, error, size);
   }
+  int CloseFile(std::FILE* stream, bool keep) override { return inner->CloseFile(stream, keep); }
   bool Execute(const std::string& path, const std::string& tail) override {
     return inner->Execute(path, tail);
   }

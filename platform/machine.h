@@ -40,8 +40,12 @@ struct Host {
   // Opens a regular file for the DOS layer, for reading or for writing from the start, without
   // waiting on it and closed for child programs. nullptr with an errno value, or -1 for
   // something that is not a regular file, in `*error`; `*size` is the size at the open. Every
-  // host opens them with OpenRegularFile (platform/host/files.h).
+  // host opens them with OpenRegularFile (platform/host/files.h), where a file for writing is
+  // made beside its target and takes its place when it is closed.
   virtual std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) = 0;
+  // Closes a stream of OpenFile: a file written is kept when `keep` (all its writes went
+  // through), or dropped so that what was there stays. 0 or the errno value of what failed.
+  virtual int CloseFile(std::FILE* stream, bool keep) = 0;
   // Starts a program file and waits for it; false when it cannot be started.
   virtual bool Execute(const std::string& path, const std::string& tail) = 0;
   // The program has ended with `code`; the machine still shows its last screen.

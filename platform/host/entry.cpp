@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "base/output.h"
 #include "platform/host/cd.h"
+#include "platform/host/files.h"
 #include "platform/host/headless.h"
 #include "platform/host/render.h"
 #include "platform/host/sdl.h"
@@ -82,6 +82,9 @@ void RealClock(MachineSettings* s) {
   s->second = local.tm_sec;
   s->microsecond = static_cast<uint32_t>(ts.tv_nsec / 1000);
 }
+
+// A script is a list of short lines; more than this is not one.
+constexpr size_t kMaxScriptBytes = size_t{4} << 20;
 
 int Fail(const char* title, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", title, message.c_str());
@@ -189,11 +192,22 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
   if (headless) {
     HeadlessOptions options;
     if (const char* v = Env("KOLIBRI_SCRIPT")) {
-      std::ifstream in(v);
-      if (!in) return Fail(name, std::string("cannot read KOLIBRI_SCRIPT file ") + v);
-      std::ostringstream text;
-      text << in.rdbuf();
-      options.script = text.str();
+      std::string problem = ReadRegularFile(v, kMaxScriptBytes, &options.script);
+      if (!problem.empty()) return Fail(name, std::string("KOLIBRI_SCRIPT ") + v + ": " + problem);
+      options.scriptPath = v;
+    }
+    // The dump is refused before the run when it could only replace what it must not: something
+    // that is not a file, or the script itself.
+    if (const char* dump = Env("KOLIBRI_DUMP")) {
+      for (const std::string& path : {std::string(dump), DumpTextPath(dump)}) {
+        if (std::string obstacle = output::Obstacle(path); !obstacle.empty()) {
+          return Fail(name, "KOLIBRI_DUMP " + output::Refusal(path, obstacle));
+        }
+        if (!options.scriptPath.empty() && SameFile(path, options.scriptPath)) {
+          return Fail(name, "KOLIBRI_DUMP " + std::string(dump) + " would write over the script " +
+                                options.scriptPath);
+        }
+      }
     }
     if (timeLimitMicros) options.timeLimitMicros = timeLimitMicros;
     options.drive = drive.get();

@@ -5,42 +5,132 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "base/output.h"
+
+namespace {
+
+// The files open for writing, each a new file beside its target until it is closed.
+struct Pending {
+  std::FILE* stream;
+  output::File file;
+};
+std::vector<Pending> pending;
+
+// Opens a regular file for reading without waiting on it: a descriptor, or -1 with `*error`.
+int OpenForReading(const std::string& path, int* error, struct stat* st) {
+  // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *error = errno;
+    return -1;
+  }
+  if (fstat(fd, st) != 0) {
+    *error = errno;
+    close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st->st_mode)) {
+    *error = kNotRegularFile;
+    close(fd);
+    return -1;
+  }
+  int status = fcntl(fd, F_GETFL);
+  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    *error = errno;
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
 
 std::FILE* OpenRegularFile(const std::string& path, bool write, int* error, uint64_t* size) {
   *error = 0;
   *size = 0;
-  // Without O_NONBLOCK the open of a FIFO would wait for a writer; nothing is truncated before
-  // the file is known to be a regular one.
-  int flags = (write ? O_WRONLY | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  int fd = open(path.c_str(), flags, 0666);
-  if (fd < 0) {
-    *error = errno;
-    return nullptr;
+  if (write) {
+    output::File file;
+    int e = output::Begin(path, &file);
+    if (e != 0) {
+      *error = e == output::kNotRegular ? kNotRegularFile : e;
+      return nullptr;
+    }
+    std::FILE* stream = fdopen(file.fd, "wb");
+    if (!stream) {
+      *error = errno;
+      output::Abandon(&file);
+      return nullptr;
+    }
+    file.fd = -1;  // the stream's now
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    pending.push_back({stream, file});
+    return stream;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    *error = errno;
-    close(fd);
-    return nullptr;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *error = kNotRegularFile;
-    close(fd);
-    return nullptr;
-  }
-  int status = fcntl(fd, F_GETFL);
-  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 ||
-      (write && ftruncate(fd, 0) != 0)) {
-    *error = errno;
-    close(fd);
-    return nullptr;
-  }
-  std::FILE* stream = fdopen(fd, write ? "wb" : "rb");
+  int fd = OpenForReading(path, error, &st);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = fdopen(fd, "rb");
   if (!stream) {
     *error = errno;
     close(fd);
     return nullptr;
   }
-  *size = write ? 0 : static_cast<uint64_t>(st.st_size);
+  *size = static_cast<uint64_t>(st.st_size);
   return stream;
+}
+
+int CloseRegularFile(std::FILE* stream, bool keep) {
+  size_t i = 0;
+  while (i < pending.size() && pending[i].stream != stream) ++i;
+  if (i == pending.size()) return std::fclose(stream) == 0 ? 0 : errno;
+  output::File file = pending[i].file;
+  pending.erase(pending.begin() + static_cast<long>(i));
+  int e = 0;
+  if (keep && (std::fflush(stream) != 0 || fsync(fileno(stream)) != 0)) e = errno;
+  if (std::fclose(stream) != 0 && e == 0) e = errno;
+  if (keep && e == 0 && std::rename(file.temporary.c_str(), file.target.c_str()) != 0) e = errno;
+  if (!keep || e != 0) output::Abandon(&file);
+  return e;
+}
+
+std::string ReadRegularFile(const std::string& path, size_t limit, std::string* text) {
+  text->clear();
+  int error = 0;
+  struct stat st;
+  int fd = OpenForReading(path, &error, &st);
+  if (fd < 0) {
+    if (error != kNotRegularFile) return std::string("cannot open (") + std::strerror(error) + ")";
+    struct stat what;
+    if (stat(path.c_str(), &what) != 0) return "not a regular file";
+    return std::string(output::KindName(what.st_mode)) + ", not a regular file";
+  }
+  std::string reason;
+  if (static_cast<uint64_t>(st.st_size) > limit) {
+    reason = std::to_string(st.st_size) + " bytes, more than the " + std::to_string(limit) +
+             " such a file may have";
+  } else {
+    // No further than the size at the open, even if the file grows meanwhile.
+    text->resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < text->size()) {
+      ssize_t n = read(fd, text->data() + done, text->size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) reason = std::string("cannot read (") + std::strerror(errno) + ")";
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    text->resize(done);
+  }
+  close(fd);
+  if (!reason.empty()) text->clear();
+  return reason;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+         x.st_ino == y.st_ino;
 }

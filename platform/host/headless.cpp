@@ -1,5 +1,6 @@
 #include "platform/host/headless.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -28,14 +29,21 @@ struct Event {
   std::string text;
 };
 
-bool ParseInt(const std::string& s, long* out) {
+// A decimal number from `low` to `high`, nothing else on the word.
+bool ParseInt(const std::string& s, long long low, long long high, long long* out) {
   if (s.empty()) return false;
   char* end = nullptr;
-  long v = std::strtol(s.c_str(), &end, 10);
-  if (*end) return false;
+  errno = 0;
+  long long v = std::strtoll(s.c_str(), &end, 10);
+  if (*end || errno == ERANGE || v < low || v > high) return false;
   *out = v;
   return true;
 }
+
+// The longest a script may wait in all: the longest time limit there is, 10^9 s.
+constexpr long long kMaxScriptMillis = 1000000000000LL;
+// A mouse position is a 16-bit register; the driver clamps it to its range.
+constexpr long long kMinPosition = -32768, kMaxPosition = 32767;
 
 bool ParseKey(const std::string& name, Event* e) {
   static const struct {
@@ -58,8 +66,8 @@ bool ParseKey(const std::string& name, Event* e) {
     }
   }
   if (name.size() >= 2 && name[0] == 'F') {
-    long n;
-    if (ParseInt(name.substr(1), &n) && n >= 1 && n <= 12) {
+    long long n;
+    if (ParseInt(name.substr(1), 1, 12, &n)) {
       e->key = KeyF(static_cast<int>(n));
       return true;
     }
@@ -103,6 +111,8 @@ struct HeadlessHost final : Host {
   std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) override {
     return OpenRegularFile(path, write, error, size);
   }
+
+  int CloseFile(std::FILE* stream, bool keep) override { return CloseRegularFile(stream, keep); }
 
   bool Execute(const std::string& path, const std::string& tail) override {
     bool started = RunChild(path, tail, ClockNow());
@@ -190,7 +200,14 @@ Event MouseButton(uint64_t at, Op op) {
   return e;
 }
 
-bool ParseScript(const std::string& script, std::deque<Event>* events, std::string* error) {
+// Whether a shot at `png` would write over the script (its picture or, in text mode, its text).
+bool ShotReplacesScript(const std::string& png, const std::string& scriptPath) {
+  return !scriptPath.empty() &&
+         (SameFile(png, scriptPath) || SameFile(DumpTextPath(png), scriptPath));
+}
+
+bool ParseScript(const std::string& script, const std::string& scriptPath,
+                 std::deque<Event>* events, std::string* error) {
   std::istringstream in(script);
   std::string line;
   uint64_t t = 0;
@@ -210,15 +227,20 @@ bool ParseScript(const std::string& script, std::deque<Event>* events, std::stri
       *error = "script line " + std::to_string(number) + ": " + what;
       return false;
     };
-    long a, b;
+    long long a, b;
     Event e;
     e.at = t;
     if (command == "wait") {
-      if (args.size() != 1 || !ParseInt(args[0], &a) || a < 0) return fail("wait MS");
+      if (args.size() != 1 || !ParseInt(args[0], 0, kMaxScriptMillis, &a)) return fail("wait MS");
+      if (static_cast<uint64_t>(a) > static_cast<uint64_t>(kMaxScriptMillis) - t / 1000) {
+        return fail("wait MS: the waits come to more than " + std::to_string(kMaxScriptMillis) +
+                    " ms in all");
+      }
       t += static_cast<uint64_t>(a) * 1000;
     } else if (command == "move" || command == "click") {
-      if (args.size() != 2 || !ParseInt(args[0], &a) || !ParseInt(args[1], &b)) {
-        return fail(command + " X Y");
+      if (args.size() != 2 || !ParseInt(args[0], kMinPosition, kMaxPosition, &a) ||
+          !ParseInt(args[1], kMinPosition, kMaxPosition, &b)) {
+        return fail(command + " X Y (-32768 to 32767)");
       }
       e.x = static_cast<int>(a);
       e.y = static_cast<int>(b);
@@ -244,6 +266,9 @@ bool ParseScript(const std::string& script, std::deque<Event>* events, std::stri
       events->push_back(e);
     } else if (command == "shot") {
       if (args.size() != 1) return fail("shot FILE.png");
+      if (ShotReplacesScript(args[0], scriptPath)) {
+        return fail("shot " + args[0] + " would write over the script");
+      }
       e.op = Op::Shot;
       e.text = args[0];
       events->push_back(e);
@@ -270,6 +295,6 @@ std::unique_ptr<Host> MakeHeadlessHost(const HeadlessOptions& options, std::stri
   auto host = std::make_unique<HeadlessHost>();
   host->limit = options.timeLimitMicros;
   host->drive = options.drive;
-  if (!ParseScript(options.script, &host->events, error)) return nullptr;
+  if (!ParseScript(options.script, options.scriptPath, &host->events, error)) return nullptr;
   return host;
 }

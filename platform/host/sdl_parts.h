@@ -172,6 +172,8 @@ struct SdlHost final : Host {
   std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) override {
     return OpenRegularFile(path, write, error, size);
   }
+
+  int CloseFile(std::FILE* stream, bool keep) override { return CloseRegularFile(stream, keep); }
   bool Execute(const std::string& path, const std::string& tail) override;
   CdDrive* Drive() override { return input.drive; }
   void Ended(int code) override;

@@ -7,11 +7,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-
 #include <filesystem>
+#include <fstream>
 
+#include "tests/support/fulldisk.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -202,6 +206,100 @@ TEST(DosFiles, WritesGoToTheDataFolderWhichReadsLookAtFirst) {
   FileCloseChecked(f);
   EXPECT_EQ(std::string(bytes, 3), "iss");
   std::filesystem::remove_all(data);
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A file the program creates is written beside its name and takes its place when it is closed,
+// or when the program ends with it open, as DOS closes what a program leaves open: nobody sees
+// it half made.
+TEST(DosFiles, ACreatedFileTakesItsPlaceWhenClosed) {
+  for (bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "closed" : "left open");
+    char pattern[] = "/tmp/kolibri-data-XXXXXX";
+    std::string data = mkdtemp(pattern);
+    std::ofstream(data + "/km.cfg", std::ios::binary) << "o\r\n";
+    {
+      TestMachineOptions options;
+      options.settings.dataDirectory = data;
+      TestMachine machine(options);
+      DosFile f;
+      FileCreateChecked(f, "km.cfg");
+      FileWriteChecked(f, "e\r\n", 3);
+      EXPECT_EQ(Contents(data + "/km.cfg"), "o\r\n");
+      if (closed) {
+        FileCloseChecked(f);
+        EXPECT_EQ(Contents(data + "/km.cfg"), "e\r\n");
+      }
+    }
+    EXPECT_EQ(Contents(data + "/km.cfg"), "e\r\n");
+    EXPECT_FALSE(std::filesystem::exists(data + "/km.cfg.part"));
+    std::filesystem::remove_all(data);
+  }
+}
+
+// Runs `write` with the file size limited to one byte when `limited`.
+template <typename F>
+void WithSizeLimit(bool limited, F&& write) {
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  if (limited) {
+    rlimit one = saved;
+    one.rlim_cur = 1;
+    setrlimit(RLIMIT_FSIZE, &one);
+  }
+  write();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+}
+
+// A write that finds no room (a full disk) or that the system refuses (a file size limit) is
+// the run-time error it is on DOS, named with its real cause, and leaves the file that was
+// there as it was; nothing is left beside it.
+TEST(DosFiles, AFailedWriteLeavesWhatWasThere) {
+  const struct {
+    const char* what;
+    bool fullDisk;  // else a file size limit of one byte
+    const char* cause;
+  } kCases[] = {{"full disk", true, "No space left on device"},
+                {"size limit", false, "File too large"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    FullDisk disk(std::map<std::string, std::string>{{"km.cfg", "o\r\n"}});
+    if (c.fullDisk && !disk.ok()) {
+      std::printf("(no full disk: this system refuses the test's mount)\n");
+      continue;
+    }
+    char pattern[] = "/tmp/kolibri-data-XXXXXX";
+    std::string data = c.fullDisk ? disk.path() : mkdtemp(pattern);
+    if (!c.fullDisk) std::ofstream(data + "/km.cfg", std::ios::binary) << "o\r\n";
+    TestMachineOptions options;
+    options.settings.dataDirectory = data;
+    TestMachine machine(options);
+    DosFile f;
+    ASSERT_EQ(FileCreate(f, "km.cfg"), 0);
+    WithSizeLimit(!c.fullDisk, [&] { EXPECT_EQ(FileWrite(f, "e\r\n", 3), kErrorDiskWrite); });
+    std::string failure = LastFailure();
+    EXPECT_NE(failure.find(std::string("cannot write \"km.cfg\" (") + c.cause + ")"),
+              std::string::npos)
+        << failure;
+    EXPECT_EQ(FileClose(f), 0);
+    EXPECT_EQ(Contents(data + "/km.cfg"), "o\r\n");
+    EXPECT_FALSE(std::filesystem::exists(data + "/km.cfg.part"));
+    // The checked write ends the program with the error's number.
+    ASSERT_EQ(FileCreate(f, "km.cfg"), 0);
+    WithSizeLimit(!c.fullDisk, [&] {
+      EXPECT_EQ(ExitCodeOf([&] { FileWriteChecked(f, "e\r\n", 3); }), kErrorDiskWrite);
+    });
+    FileClose(f);
+    EXPECT_EQ(Contents(data + "/km.cfg"), "o\r\n");
+    EXPECT_FALSE(std::filesystem::exists(data + "/km.cfg.part"));
+    if (!c.fullDisk) std::filesystem::remove_all(data);
+  }
 }
 
 }  // namespace
