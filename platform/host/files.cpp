@@ -46,14 +46,47 @@ int OpenForReading(const std::string& path, int* error, struct stat* st) {
   return fd;
 }
 
+// Opens an existing regular file for writing from the start, in its place: a descriptor's
+// stream, or nullptr with `*error`.
+std::FILE* OpenInPlace(const std::string& path, int* error) {
+  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  struct stat st;
+  if (fd < 0) {
+    *error = errno;
+    return nullptr;
+  }
+  std::FILE* stream = nullptr;
+  if (fstat(fd, &st) != 0) {
+    *error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    *error = kNotRegularFile;
+  } else if (ftruncate(fd, 0) != 0 || !(stream = fdopen(fd, "wb"))) {
+    *error = errno;
+  }
+  if (!stream) {
+    close(fd);
+    return nullptr;
+  }
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  return stream;
+}
+
 }  // namespace
 
 std::FILE* OpenRegularFile(const std::string& path, bool write, int* error, uint64_t* size) {
   *error = 0;
   *size = 0;
   if (write) {
+    // A file that may not be written stays so, as DOS refused to create over a read-only file.
+    if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) {
+      *error = errno;
+      return nullptr;
+    }
     output::File file;
     int e = output::Begin(path, &file);
+    // A folder that takes no new file may still hold a file that can be written: that is
+    // written where it is, from the start, as it always was.
+    if (e == EACCES || e == EPERM) return OpenInPlace(path, error);
     if (e != 0) {
       *error = e == output::kNotRegular ? kNotRegularFile : e;
       return nullptr;

@@ -17,6 +17,7 @@
 
 #include "tests/support/fulldisk.h"
 #include "tests/support/machine.h"
+#include "tests/support/special.h"
 
 namespace {
 
@@ -64,16 +65,38 @@ TEST(DosFiles, OpenErrorsCarryDosNumbers) {
   close(sock);
 }
 
+// What is not a file in the place of one the program creates is error 5 and stays as it was
+// (a device node of the test's own among them, where the system lets the test make one).
 TEST(DosFiles, CreateRefusesWhatIsNotAFileWithoutWaiting) {
   TestMachine machine;
-  ASSERT_EQ(mkfifo((machine.directory() + "/km.cfg").c_str(), 0644), 0);
-  mkdir((machine.directory() + "/folder").c_str(), 0755);
+  for (const std::string& kind : SpecialKinds()) {
+    std::string path = machine.directory() + "/km.cfg";
+    if (!MakeSpecial(path, kind)) continue;
+    DosFile f;
+    EXPECT_EQ(FileCreate(f, "km.cfg"), 5) << kind;
+    EXPECT_NE(std::string(LastFailure()).find("not a regular file"), std::string::npos) << kind;
+    EXPECT_TRUE(StillSpecial(path, kind)) << kind;
+    EXPECT_FALSE(std::filesystem::exists(path + ".part")) << kind;
+  }
+}
+
+// A file that may not be written is error 5, as DOS refused to create over a read-only file;
+// a writable file in a folder that takes no new file is written in its place.
+TEST(DosFiles, CreateKeepsToThePermissions) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  TestMachine machine;
+  machine.WriteFile("locked.cfg", "o\r\n");
+  machine.WriteFile("open.cfg", "o\r\n");
+  chmod((machine.directory() + "/locked.cfg").c_str(), 0444);
   DosFile f;
-  EXPECT_EQ(FileCreate(f, "km.cfg"), 5);
-  EXPECT_EQ(FileCreate(f, "folder"), 5);
-  struct stat st;
-  ASSERT_EQ(stat((machine.directory() + "/km.cfg").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(FileCreate(f, "locked.cfg"), 5);
+  chmod(machine.directory().c_str(), 0555);
+  ASSERT_EQ(FileCreate(f, "open.cfg"), 0);
+  EXPECT_EQ(FileWrite(f, "e\r\n", 3), 0);
+  EXPECT_EQ(FileClose(f), 0);
+  chmod(machine.directory().c_str(), 0755);
+  EXPECT_EQ(machine.ReadFile("open.cfg"), "e\r\n");
+  EXPECT_EQ(machine.ReadFile("locked.cfg"), "o\r\n");
 }
 
 TEST(DosFiles, ReadsStopAtTheSizeAtTheOpen) {
