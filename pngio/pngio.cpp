@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -9,6 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
 
 #include "base/dynlib.h"
 #include "base/output.h"
@@ -64,6 +68,8 @@ struct ZLib {
   decltype(&::deflateEnd) end;
   decltype(&::deflateBound) bound;
   decltype(&::crc32) crc32;
+  decltype(&::adler32) adler32;
+  decltype(&::adler32_combine) combine;
 };
 
 const ZLib* Z(std::string* error) {
@@ -75,6 +81,8 @@ const ZLib* Z(std::string* error) {
         z.Find("deflateEnd", &t->end);
         z.Find("deflateBound", &t->bound);
         z.Find("crc32", &t->crc32);
+        z.Find("adler32", &t->adler32);
+        z.Find("adler32_combine", &t->combine);
         *failure = z.error();
         return z.ok();
       },
@@ -95,6 +103,65 @@ size_t FrameChunk(const ZLib& z, uint8_t* buffer, const char* type, size_t lengt
   Put32(buffer + 8 + length,
         static_cast<uint32_t>(z.crc32(0, buffer + 4, static_cast<uInt>(length + 4))));
   return length + 12;
+}
+
+// Rows [from, to) of a picture as a piece of a raw deflate stream, with their Adler-32 sum.
+// Everything a band needs is allocated before its thread starts, so that the threads share
+// nothing but the rows they read and never wait on the allocator.
+struct Band {
+  uint32_t from = 0, to = 0;
+  z_stream stream{};
+  bool started = false, ok = false;
+  std::unique_ptr<uint8_t[]> row, out;
+  size_t outSize = 0;
+  uint32_t adler = 1;
+  long length = 0;  // bytes of rows, filter bytes included
+};
+
+// A band of a few dozen rows at least: fewer would cost more in starting than they save.
+constexpr uint32_t kRowsPerBand = 64;
+constexpr uint32_t kMaxBands = 4;
+
+// The cores this process may run on.
+uint32_t UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<uint32_t>(std::max(1, CPU_COUNT(&set)));
+}
+
+bool StartBand(const ZLib& z, uint32_t width, Compression compression, Band* band) {
+  int strategy = compression.strategy == Strategy::Rle        ? Z_RLE
+                 : compression.strategy == Strategy::Filtered ? Z_FILTERED
+                                                              : Z_DEFAULT_STRATEGY;
+  if (z.init(&band->stream, std::clamp(compression.level, 0, 9), Z_DEFLATED, -15, 8, strategy,
+             ZLIB_VERSION, static_cast<int>(sizeof band->stream)) != Z_OK) {
+    return false;
+  }
+  band->started = true;
+  band->length = static_cast<long>(band->to - band->from) * (width + 1);
+  band->outSize = z.bound(&band->stream, static_cast<uLong>(band->length)) + 16;
+  band->out.reset(new uint8_t[band->outSize]);
+  // Each row behind its filter byte: none, which is what suits palette indices.
+  band->row.reset(new uint8_t[width + 1]);
+  band->row[0] = 0;
+  return true;
+}
+
+void CompressBand(const ZLib& z, uint32_t width, const RowSource& rows, Band* band, bool last) {
+  z_stream& stream = band->stream;
+  stream.next_out = band->out.get();
+  stream.avail_out = static_cast<uInt>(band->outSize);
+  int result = Z_OK;
+  for (uint32_t y = band->from; y < band->to && result == Z_OK; ++y) {
+    rows(y, band->row.get() + 1);
+    band->adler = static_cast<uint32_t>(z.adler32(band->adler, band->row.get(), width + 1));
+    stream.next_in = band->row.get();
+    stream.avail_in = width + 1;
+    result = z.deflate(&stream, Z_NO_FLUSH);
+    if (stream.avail_in != 0) result = Z_BUF_ERROR;
+  }
+  if (result == Z_OK) result = z.deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+  band->ok = last ? result == Z_STREAM_END : result == Z_OK;
 }
 
 // Releases what libpng holds for an image on every path.
@@ -183,45 +250,60 @@ std::string EncodeIndexedPng(uint32_t width, uint32_t height, const Palette& pal
   n += FrameChunk(*z, head + n, "PLTE", 3 * palette.size());
   if (!sink(head, n)) return "cannot write";
 
-  z_stream stream{};
-  int strategy = compression.strategy == Strategy::Rle        ? Z_RLE
-                 : compression.strategy == Strategy::Filtered ? Z_FILTERED
-                                                              : Z_DEFAULT_STRATEGY;
-  if (z->init(&stream, std::clamp(compression.level, 0, 9), Z_DEFLATED, 15, 8, strategy,
-              ZLIB_VERSION, static_cast<int>(sizeof stream)) != Z_OK) {
-    return "cannot compress (zlib)";
-  }
-  // The compressed rows go out an IDAT chunk at a time, each row behind its filter byte: none,
-  // which is what suits palette indices. Nothing holds the whole picture.
-  constexpr size_t kChunk = 32768;
-  std::vector<uint8_t> row(width + 1, 0), chunk(8 + kChunk + 4);
-  std::string error;
-  auto flush = [&] {
-    size_t length = kChunk - stream.avail_out;
-    if (length > 0 && !sink(chunk.data(), FrameChunk(*z, chunk.data(), "IDAT", length))) {
-      error = "cannot write";
+  // The rows are compressed in bands at once, each on a core of its own, as pieces of one
+  // deflate stream: every band but the last ends on a byte with a sync flush, so that the pieces
+  // follow one another behind the zlib header, and their check sums combine into the stream's.
+  uint32_t bands = std::min({kMaxBands, UsableCores(), std::max(1u, height / kRowsPerBand)});
+  std::vector<Band> pieces(bands);
+  // Ends the bands' streams however the encoding ends.
+  struct Ender {
+    const ZLib& z;
+    std::vector<Band>& pieces;
+    ~Ender() {
+      for (Band& band : pieces) {
+        if (band.started) z.end(&band.stream);
+      }
     }
-    stream.next_out = chunk.data() + 8;
-    stream.avail_out = kChunk;
+  } ender{*z, pieces};
+  for (uint32_t i = 0; i < bands; ++i) {
+    pieces[i].from = height * i / bands;
+    pieces[i].to = height * (i + 1) / bands;
+    if (!StartBand(*z, width, compression, &pieces[i])) return "cannot compress (zlib)";
+  }
+  auto compress = [&](Band& band) {
+    CompressBand(*z, width, rows, &band, &band == &pieces.back());
   };
-  stream.next_out = chunk.data() + 8;
-  stream.avail_out = kChunk;
-  int result = Z_OK;
-  for (uint32_t y = 0; y <= height && error.empty() && result == Z_OK; ++y) {
-    if (y < height) {
-      rows(y, row.data() + 1);
-      stream.next_in = row.data();
-      stream.avail_in = width + 1;
-    }
-    int flushMode = y < height ? Z_NO_FLUSH : Z_FINISH;
-    do {
-      result = z->deflate(&stream, flushMode);
-      if (stream.avail_out == 0 || result == Z_STREAM_END) flush();
-    } while (error.empty() && result == Z_OK && (stream.avail_in > 0 || flushMode == Z_FINISH));
+  std::vector<std::thread> helpers;
+  for (uint32_t i = 1; i < bands; ++i) helpers.emplace_back(compress, std::ref(pieces[i]));
+  compress(pieces[0]);
+  for (std::thread& t : helpers) t.join();
+  uint32_t adler = 1;
+  size_t length = 2 + 4;
+  for (const Band& band : pieces) {
+    if (!band.ok) return "cannot compress (zlib)";
+    adler = static_cast<uint32_t>(z->combine(adler, band.adler, band.length));
+    length += band.stream.total_out;
   }
-  z->end(&stream);
-  if (!error.empty()) return error;
-  if (result != Z_STREAM_END) return "cannot compress (zlib)";
+  // The zlib header says which level made the stream; the sum of all the rows ends it.
+  const int level = std::clamp(compression.level, 0, 9);
+  const uint8_t kHeader[4][2] = {{0x78, 0x01}, {0x78, 0x5E}, {0x78, 0x9C}, {0x78, 0xDA}};
+  const uint8_t* header = kHeader[level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3];
+  uint8_t frame[8], tail[8];
+  Put32(frame, static_cast<uint32_t>(length));
+  std::memcpy(frame + 4, "IDAT", 4);
+  Put32(tail, adler);
+  uLong crc = z->crc32(0, frame + 4, 4);
+  crc = z->crc32(crc, header, 2);
+  for (const Band& band : pieces) {
+    crc = z->crc32(crc, band.out.get(), static_cast<uInt>(band.stream.total_out));
+  }
+  crc = z->crc32(crc, tail, 4);
+  Put32(tail + 4, static_cast<uint32_t>(crc));
+  if (!sink(frame, 8) || !sink(header, 2)) return "cannot write";
+  for (const Band& band : pieces) {
+    if (!sink(band.out.get(), band.stream.total_out)) return "cannot write";
+  }
+  if (!sink(tail, 8)) return "cannot write";
   n = FrameChunk(*z, head, "IEND", 0);
   return sink(head, n) ? "" : "cannot write";
 }
