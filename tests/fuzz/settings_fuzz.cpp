@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "platform/host/entry.h"
@@ -35,16 +36,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quiet = std::fopen("/dev/null", "w");
     if (!quiet) std::abort();
   }
+  // Each variable is a buffer of its own, put into the environment once and rewritten in
+  // place: setenv would keep every value it was ever given.
+  static char entries[std::size(kSettings)][640];
+  static const bool put = [] {
+    for (size_t i = 0; i < std::size(kSettings); ++i) {
+      std::snprintf(entries[i], sizeof entries[i], "%s=", kSettings[i]);
+      putenv(entries[i]);
+    }
+    return true;
+  }();
+  (void)put;
   std::string bytes(reinterpret_cast<const char*>(data), size);
   size_t at = 0;
-  for (const char* name : kSettings) {
+  for (size_t i = 0; i < std::size(kSettings); ++i) {
     size_t end = bytes.find('\0', at);
     std::string value = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? bytes.size() : end + 1;
     // Never the window: a host of "sdl" (or none, which is the same) runs headless here.
-    if (std::string(name) == "KOLIBRI_HOST" && (value.empty() || value == "sdl"))
+    if (std::string(kSettings[i]) == "KOLIBRI_HOST" && (value.empty() || value == "sdl")) {
       value = "headless";
-    setenv(name, value.c_str(), 1);
+    }
+    std::snprintf(entries[i], sizeof entries[i], "%s=%s", kSettings[i], value.c_str());
   }
   // The entry's one-line refusals go nowhere; a sanitizer's report still reaches the terminal.
   std::FILE* terminal = stderr;
