@@ -16,6 +16,7 @@
 #include "platform/host/render.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ struct HeadlessHost final : Host {
   std::deque<uint16_t> typed;  // keys waiting for room in the BIOS buffer
   uint16_t buttons = 0;
   cd::ChangerDrive* drive = nullptr;
+  std::string scriptPath;  // which no shot may write over
 
   uint64_t Micros() override { return now; }
   CdDrive* Drive() override { return drive; }
@@ -167,7 +169,14 @@ struct HeadlessHost final : Host {
         break;
       }
       case Op::Shot: {
-        std::string error = DumpScreen(e.text, now);
+        std::string error;
+        if (Display.kind == DisplayKind::Text && !scriptPath.empty() &&
+            SameFile(DumpTextPath(e.text), scriptPath)) {
+          error = "shot " + e.text + ": its text " + DumpTextPath(e.text) +
+                  " would write over the script; not taken";
+        } else {
+          error = DumpScreen(e.text, now);
+        }
         if (!error.empty()) std::fprintf(stderr, "headless: %s\n", error.c_str());
         break;
       }
@@ -198,12 +207,6 @@ Event MouseButton(uint64_t at, Op op) {
   e.at = at;
   e.op = op;
   return e;
-}
-
-// Whether a shot at `png` would write over the script (its picture or, in text mode, its text).
-bool ShotReplacesScript(const std::string& png, const std::string& scriptPath) {
-  return !scriptPath.empty() &&
-         (SameFile(png, scriptPath) || SameFile(DumpTextPath(png), scriptPath));
 }
 
 bool ParseScript(const std::string& script, const std::string& scriptPath,
@@ -266,7 +269,8 @@ bool ParseScript(const std::string& script, const std::string& scriptPath,
       events->push_back(e);
     } else if (command == "shot") {
       if (args.size() != 1) return fail("shot FILE.png");
-      if (ShotReplacesScript(args[0], scriptPath)) {
+      // Its text, written in text mode only, is looked at when the shot is taken.
+      if (!scriptPath.empty() && SameFile(args[0], scriptPath)) {
         return fail("shot " + args[0] + " would write over the script");
       }
       e.op = Op::Shot;
@@ -295,6 +299,7 @@ std::unique_ptr<Host> MakeHeadlessHost(const HeadlessOptions& options, std::stri
   auto host = std::make_unique<HeadlessHost>();
   host->limit = options.timeLimitMicros;
   host->drive = options.drive;
+  host->scriptPath = options.scriptPath;
   if (!ParseScript(options.script, options.scriptPath, &host->events, error)) return nullptr;
   return host;
 }

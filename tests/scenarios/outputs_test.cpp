@@ -75,30 +75,41 @@ TEST(Outputs, NoneReplacesWhatIsNotAFile) {
   }
 }
 
-// A dump or a shot whose picture or text would be the script itself is refused before the run,
-// and the script stays as it was.
+// Nothing writes over the script: a dump whose picture or text would be the script is refused
+// before the run, as is a shot whose picture would; a shot whose text would is not taken when
+// the screen is text (the run goes on), and taken as a picture alone in graphics modes.
 TEST(Outputs, NoneWritesOverTheScript) {
   const struct {
     const char* dump;    // KOLIBRI_DUMP, relative to the run's folder
-    const char* script;  // the script's text
-    const char* error;
+    std::string script;  // the script's text
+    bool text;           // the adapter menu in text mode, else the magazine's menu
+    int exitCode;
+    const char* error;  // "" for none
   } kCases[] = {
-      {"script.png", kShotThenQuit, "KOLIBRI_DUMP script.png would write over the script"},
-      {"script.txt", kShotThenQuit, "KOLIBRI_DUMP script.txt would write over the script"},
-      {"end.png", "wait 1000\nshot script.png\nkey Esc\n",
-       "script line 3: shot script.png would write over the script"},
-      {"end.png", "wait 1000\nshot ./script.txt\nkey Esc\n",
+      {"script.png", kShotThenQuit, true, 125,
+       "KOLIBRI_DUMP script.png would write over the script"},
+      {"script.txt", kShotThenQuit, true, 125,
+       "KOLIBRI_DUMP script.txt would write over the script"},
+      {"end.png", "wait 1000\nshot ./script.txt\nkey Esc\n", true, 125,
        "script line 3: shot ./script.txt would write over the script"},
+      {"end.png", "wait 1000\nshot script.png\nkey Esc\n", true, 0,
+       "headless: shot script.png: its text script.txt would write over the script; not taken"},
+      {"end.png", "wait 6000\nshot script.png\n" + std::string(kQuit), false, 0, ""},
   };
   for (const auto& c : kCases) {
-    Scenario s = AdapterMenu(std::string("# the script\n") + c.script);
+    Scenario s = c.text ? AdapterMenu(std::string("# the script\n") + c.script) : Scenario{};
+    if (!c.text) {
+      s.args = {"x"};
+      s.script = std::string("# the script\n") + c.script;
+    }
     s.env["KOLIBRI_DUMP"] = c.dump;
     RunResult run = RunScenario(s);
     SCOPED_TRACE(std::string(c.dump) + ": " + run.errors);
-    EXPECT_EQ(run.exitCode, 125);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(Lines(run.errors), *c.error ? 1 : 0);
     EXPECT_NE(run.errors.find(c.error), std::string::npos);
-    EXPECT_EQ(Lines(run.errors), 1);
-    EXPECT_EQ(ReadText(run.directory + "/script.txt"), std::string("# the script\n") + c.script);
+    EXPECT_EQ(ReadText(run.directory + "/script.txt"), s.script);
+    EXPECT_EQ(fs::exists(run.directory + "/script.png"), !c.text);
   }
 }
 
