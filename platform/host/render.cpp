@@ -15,9 +15,9 @@ namespace {
 constexpr uint8_t kTextDacIndex[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 #ifndef __EMSCRIPTEN__
-// The dumps' compression, chosen with bench/dump-cost: level 1 writes the screens in a
-// tenth of the time libpng's RGB pictures took, at 60 % of their size; run lengths alone are
-// hardly quicker and a quarter larger, and each level above costs more than it saves.
+// The dumps' compression, chosen with bench/dump-cost: at level 1 the screens take a
+// ninth of the CPU time libpng's RGB pictures took, at 59 % of their size; run lengths alone
+// are a tenth quicker and a fifth larger, and each level above costs more than it saves.
 constexpr pngio::Compression kDumpCompression{1, pngio::Strategy::Default};
 #endif
 
