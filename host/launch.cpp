@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "base/output.h"
 #include "host/core/cd.h"
 #include "host/core/child.h"
+#include "host/core/files.h"
 #include "host/core/program.h"
 #include "host/core/render.h"
 #include "host/core/settings.h"
@@ -20,6 +20,9 @@
 #include "platform/face.h"
 
 namespace {
+
+// A script is a list of short lines; more than this is not one.
+constexpr size_t kMaxScriptBytes = size_t{4} << 20;
 
 int Fail(const char* name, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", name, message.c_str());
@@ -45,11 +48,22 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
   if (headless) {
     HeadlessOptions options;
     if (!host.script.empty()) {
-      std::ifstream in(host.script);
-      if (!in) return Fail(name, "cannot read KOLIBRI_SCRIPT file " + host.script);
-      std::ostringstream text;
-      text << in.rdbuf();
-      options.script = text.str();
+      std::string problem = ReadRegularFile(host.script, kMaxScriptBytes, &options.script);
+      if (!problem.empty()) return Fail(name, "KOLIBRI_SCRIPT " + host.script + ": " + problem);
+      options.scriptPath = host.script;
+    }
+    // The dump is refused before the run when it could only replace what it must not: something
+    // that is not a file, or the script itself.
+    if (!host.dump.empty()) {
+      for (const std::string& path : {host.dump, DumpTextPath(host.dump)}) {
+        if (std::string obstacle = output::Obstacle(path); !obstacle.empty()) {
+          return Fail(name, "KOLIBRI_DUMP " + output::Refusal(path, obstacle));
+        }
+        if (!options.scriptPath.empty() && SameFile(path, options.scriptPath)) {
+          return Fail(name, "KOLIBRI_DUMP " + host.dump + " would write over the script " +
+                                options.scriptPath);
+        }
+      }
     }
     if (host.timeLimitMicros) options.timeLimitMicros = host.timeLimitMicros;
     options.drive = drive.get();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/folders.h"
 #include "launcher/paths.h"
 
 extern char** environ;
@@ -89,11 +90,10 @@ std::string DefaultIssue() {
   return KOLIBRI_ISSUE_INSTALLED;
 }
 
-// The per-user folder for what the programs of an issue write.
+// The per-user folder for what the programs of an issue write; "" when the user has no home.
 std::string DataFolder(const std::string& issue) {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  std::string base = data && *data ? data : std::string(home ? home : "/tmp") + "/.local/share";
+  std::string base = folders::Xdg("XDG_DATA_HOME", ".local/share");
+  if (base.empty()) return "";
   std::string name = issue;
   while (name.size() > 1 && name.back() == '/') name.pop_back();
   name = name.substr(name.rfind('/') + 1);
@@ -187,6 +187,12 @@ int main(int argc, char** argv) {
   if (!speed.empty()) set("KOLIBRI_SPEED", speed);
   if (!std::getenv("KOLIBRI_DATA")) {
     std::string data = DataFolder(issue);
+    if (data.empty()) {
+      std::fprintf(stderr,
+                   "kolibri: no home folder for what the magazine writes (HOME is not set and the "
+                   "user has none); set HOME or KOLIBRI_DATA\n");
+      return 1;
+    }
     if (!MakeFolders(data)) {
       std::fprintf(stderr, "kolibri: cannot create %s: %s\n", data.c_str(), std::strerror(errno));
       return 1;

@@ -20,6 +20,9 @@ struct OpenFile {
   // grows while it is read is read no further than that.
   uint32_t position = 0, size = 0;
   uint32_t streamAt = 0;  // where the stream stands
+  // A file created: the host keeps it beside its target until it is closed, and drops it when
+  // a write failed, so that what was there stays.
+  bool writing = false, failed = false;
 };
 
 // Moves the stream to the file's position; false when it cannot go there.
@@ -72,8 +75,11 @@ uint16_t ErrorFromErrno(int e, uint16_t otherwise) {
   }
 }
 
-const char* ErrorText(uint16_t error, bool notAFile) {
-  if (notAFile) return "not a regular file";
+// The reason a message gives: DOS's own words where the system's error has a DOS number,
+// otherwise the system's (a full disk, a quota).
+const char* ErrorText(uint16_t error, int cause) {
+  if (cause < 0) return "not a regular file";
+  if (cause > 0 && ErrorFromErrno(cause, 0) == 0) return std::strerror(cause);
   switch (error) {
     case kErrorFileNotFound:
       return "file not found";
@@ -104,8 +110,9 @@ OpenFile* Lookup(const DosFile& file) {
 }  // namespace
 
 void ResetDos() {
+  // The end of a program closes what it left open, as DOS did: what it wrote is kept.
   for (auto& f : files) {
-    if (f.stream) std::fclose(f.stream);
+    if (f.stream) CurrentHost().CloseFile(f.stream, !f.failed);
     f = OpenFile{};
   }
 }
@@ -149,19 +156,21 @@ bool FindFileName(const char* name, char* path, uint32_t capacity) {
 namespace {
 
 // Opens through the host: only a regular file, and without waiting on it.
+// `*cause` receives the system's error, or -1 for something that is not a regular file.
 uint16_t OpenStream(DosFile& file, const char* name, const std::string& path, bool write,
-                    bool* notAFile) {
+                    int* cause) {
   int slot = FreeSlot();
   if (slot < 0) return kErrorTooManyFiles;
   int e = 0;
   uint64_t size = 0;
   std::FILE* stream = CurrentHost().OpenFile(path, write, &e, &size);
   if (!stream) {
-    *notAFile = e < 0;
+    *cause = e;
     return e < 0 ? kErrorAccessDenied : ErrorFromErrno(e, kErrorAccessDenied);
   }
   // DOS sizes and positions are 32-bit: the rest of a larger file cannot be reached.
   files[slot] = OpenFile{stream, name, 0, static_cast<uint32_t>(std::min<uint64_t>(size, ~0u)), 0};
+  files[slot].writing = write;
   file.handle = slot;
   NoteProgress();
   return 0;
@@ -174,13 +183,13 @@ uint16_t FileOpen(DosFile& file, const char* name) {
   uint16_t error = CheckPlainName(name);
   std::string path;
   if (error == 0 && !FindForReading(name, &path)) error = kErrorFileNotFound;
-  bool notAFile = false;
-  if (error == 0) error = OpenStream(file, name, path, false, &notAFile);
+  int cause = 0;
+  if (error == 0) error = OpenStream(file, name, path, false, &cause);
   if (error == 0) {
     Trace("open %s ok", name);
   } else {
     Trace("open %s error %u", name, error);
-    NoteFailure("cannot open \"%s\" (%s)", name, ErrorText(error, notAFile));
+    NoteFailure("cannot open \"%s\" (%s)", name, ErrorText(error, cause));
   }
   return error;
 }
@@ -193,13 +202,13 @@ uint16_t FileCreate(DosFile& file, const char* name) {
   std::string folder = data.empty() ? "." : data;
   std::string target = folder == "." ? std::string(name) : folder + "/" + name;
   if (error == 0) FindIn(folder, name, &target);
-  bool notAFile = false;
-  if (error == 0) error = OpenStream(file, name, target, true, &notAFile);
+  int cause = 0;
+  if (error == 0) error = OpenStream(file, name, target, true, &cause);
   if (error == 0) {
     Trace("create %s", name);
   } else {
     Trace("create %s error %u", name, error);
-    NoteFailure("cannot create \"%s\" (%s)", name, ErrorText(error, notAFile));
+    NoteFailure("cannot create \"%s\" (%s)", name, ErrorText(error, cause));
   }
   return error;
 }
@@ -241,6 +250,11 @@ uint16_t FileWrite(DosFile& file, const void* source, uint32_t count) {
   if (count == 0) return 0;
   if (count > ~0u - f->position || !PlaceStream(*f) ||
       std::fwrite(source, 1, count, f->stream) != count) {
+    int e = errno;
+    std::clearerr(f->stream);
+    f->failed = true;
+    NoteFailure("cannot write \"%s\" (%s)", f->name.c_str(),
+                count > ~0u - f->position ? "past 4 GiB" : std::strerror(e));
     return kErrorDiskWrite;
   }
   f->position += count;
@@ -262,9 +276,13 @@ uint16_t FileClose(DosFile& file) {
   file.handle = -1;
   if (!f) return kErrorFileNotOpen;
   NoteProgress();
-  int result = std::fclose(f->stream);
+  int e = CurrentHost().CloseFile(f->stream, !f->failed);
+  std::string name = f->name;
+  bool writing = f->writing;
   *f = OpenFile{};
-  return result == 0 ? 0 : kErrorDiskWrite;
+  if (e == 0) return 0;
+  NoteFailure("cannot %s \"%s\" (%s)", writing ? "write" : "close", name.c_str(), std::strerror(e));
+  return kErrorDiskWrite;
 }
 
 void FileOpenChecked(DosFile& file, const char* name) {

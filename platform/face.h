@@ -48,8 +48,12 @@ struct Host {
   // Opens a regular file for the DOS layer, for reading or for writing from the start, without
   // waiting on it and closed for child programs. nullptr with an errno value, or -1 for
   // something that is not a regular file, in `*error`; `*size` is the size at the open. Every
-  // host opens them with OpenRegularFile (host/core/files.h).
+  // host opens them with OpenRegularFile (host/core/files.h), where a file for writing is made
+  // beside its target and takes its place when it is closed.
   virtual std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) = 0;
+  // Closes a stream of OpenFile: a file written is kept when `keep` (all its writes went
+  // through), or dropped so that what was there stays. 0 or the errno value of what failed.
+  virtual int CloseFile(std::FILE* stream, bool keep) = 0;
   // The names of the entries of a folder, for DOS to find a file by its name; false when the
   // folder cannot be read.
   virtual bool ListFolder(const std::string& folder, std::vector<std::string>* names) = 0;

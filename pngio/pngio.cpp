@@ -2,14 +2,20 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
 
 #include "base/dynlib.h"
+#include "base/output.h"
 
 // libpng's simplified API (png_image) reports errors in the image's message and never jumps
 // through the caller's frames, so every object here is released on every path.
@@ -33,7 +39,7 @@ struct PngLib {
   decltype(&::png_sig_cmp) sig_cmp;
   decltype(&::png_image_begin_read_from_memory) begin_read_from_memory;
   decltype(&::png_image_finish_read) finish_read;
-  decltype(&::png_image_write_to_stdio) write_to_stdio;
+  decltype(&::png_image_write_to_memory) write_to_memory;
   decltype(&::png_image_free) image_free;
 };
 
@@ -45,7 +51,7 @@ const PngLib* Png(std::string* error) {
         png.Find("png_sig_cmp", &t->sig_cmp);
         png.Find("png_image_begin_read_from_memory", &t->begin_read_from_memory);
         png.Find("png_image_finish_read", &t->finish_read);
-        png.Find("png_image_write_to_stdio", &t->write_to_stdio);
+        png.Find("png_image_write_to_memory", &t->write_to_memory);
         png.Find("png_image_free", &t->image_free);
         *failure = png.error();
         return png.ok();
@@ -53,6 +59,109 @@ const PngLib* Png(std::string* error) {
       error);
   if (!lib) *error = "cannot load libpng (" + *error + ")";
   return lib;
+}
+
+// zlib, for the palette pictures written here without libpng: opened at the first one.
+struct ZLib {
+  decltype(&::deflateInit2_) init;
+  decltype(&::deflate) deflate;
+  decltype(&::deflateEnd) end;
+  decltype(&::deflateBound) bound;
+  decltype(&::crc32) crc32;
+  decltype(&::adler32) adler32;
+  decltype(&::adler32_combine) combine;
+};
+
+const ZLib* Z(std::string* error) {
+  const ZLib* lib = dynlib::Once<ZLib>(
+      [](ZLib* t, std::string* failure) {
+        dynlib::Library z("libz.so.1", "zlib");
+        z.Find("deflateInit2_", &t->init);
+        z.Find("deflate", &t->deflate);
+        z.Find("deflateEnd", &t->end);
+        z.Find("deflateBound", &t->bound);
+        z.Find("crc32", &t->crc32);
+        z.Find("adler32", &t->adler32);
+        z.Find("adler32_combine", &t->combine);
+        *failure = z.error();
+        return z.ok();
+      },
+      error);
+  if (!lib) *error = "cannot load zlib (" + *error + ")";
+  return lib;
+}
+
+void Put32(uint8_t* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+// A chunk's bytes around its data: the data stands at buffer + 8, and the buffer has 4 bytes of
+// room behind it for the check sum. Returns the length of the whole chunk.
+size_t FrameChunk(const ZLib& z, uint8_t* buffer, const char* type, size_t length) {
+  Put32(buffer, static_cast<uint32_t>(length));
+  std::memcpy(buffer + 4, type, 4);
+  Put32(buffer + 8 + length,
+        static_cast<uint32_t>(z.crc32(0, buffer + 4, static_cast<uInt>(length + 4))));
+  return length + 12;
+}
+
+// Rows [from, to) of a picture as a piece of a raw deflate stream, with their Adler-32 sum.
+// Everything a band needs is allocated before its thread starts, so that the threads share
+// nothing but the rows they read and never wait on the allocator.
+struct Band {
+  uint32_t from = 0, to = 0;
+  z_stream stream{};
+  bool started = false, ok = false;
+  std::unique_ptr<uint8_t[]> row, out;
+  size_t outSize = 0;
+  uint32_t adler = 1;
+  long length = 0;  // bytes of rows, filter bytes included
+};
+
+// A band of a few dozen rows at least: fewer would cost more in starting than they save.
+constexpr uint32_t kRowsPerBand = 64;
+constexpr uint32_t kMaxBands = 4;
+
+// The cores this process may run on.
+uint32_t UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<uint32_t>(std::max(1, CPU_COUNT(&set)));
+}
+
+bool StartBand(const ZLib& z, uint32_t width, Compression compression, Band* band) {
+  int strategy = compression.strategy == Strategy::Rle        ? Z_RLE
+                 : compression.strategy == Strategy::Filtered ? Z_FILTERED
+                                                              : Z_DEFAULT_STRATEGY;
+  if (z.init(&band->stream, std::clamp(compression.level, 0, 9), Z_DEFLATED, -15, 8, strategy,
+             ZLIB_VERSION, static_cast<int>(sizeof band->stream)) != Z_OK) {
+    return false;
+  }
+  band->started = true;
+  band->length = static_cast<long>(band->to - band->from) * (width + 1);
+  band->outSize = z.bound(&band->stream, static_cast<uLong>(band->length)) + 16;
+  band->out.reset(new uint8_t[band->outSize]);
+  // Each row behind its filter byte: none, which is what suits palette indices.
+  band->row.reset(new uint8_t[width + 1]);
+  band->row[0] = 0;
+  return true;
+}
+
+void CompressBand(const ZLib& z, uint32_t width, const RowSource& rows, Band* band, bool last) {
+  z_stream& stream = band->stream;
+  stream.next_out = band->out.get();
+  stream.avail_out = static_cast<uInt>(band->outSize);
+  int result = Z_OK;
+  for (uint32_t y = band->from; y < band->to && result == Z_OK; ++y) {
+    rows(y, band->row.get() + 1);
+    band->adler = static_cast<uint32_t>(z.adler32(band->adler, band->row.get(), width + 1));
+    stream.next_in = band->row.get();
+    stream.avail_in = width + 1;
+    result = z.deflate(&stream, Z_NO_FLUSH);
+    if (stream.avail_in != 0) result = Z_BUF_ERROR;
+  }
+  if (result == Z_OK) result = z.deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+  band->ok = last ? result == Z_STREAM_END : result == Z_OK;
 }
 
 // Releases what libpng holds for an image on every path.
@@ -94,69 +203,148 @@ std::string ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
   return error;
 }
 
-// Written beside the target and renamed over it: nothing waits on a FIFO or writes into a device
-// in the target's place, and a failure leaves what was there as it was.
+// Made in memory, then written beside the target and renamed over it (base/output.h): only a
+// regular file is replaced, and a failure leaves what was there as it was.
 std::string Write(const std::string& path, png_image& image, const void* pixels, int32_t stride,
                   const void* colourmap) {
   std::string failure;
   const PngLib* png = Png(&failure);
   if (!png) return path + ": " + failure;
   ImageGuard guard{png, &image};
-  std::string part = path + ".part";
-  int fd =
-      open(part.c_str(),
-           O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return path + ": cannot write (" + std::strerror(errno) + ")";
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return path + ": cannot write (" + part + " is not a regular file)";
+  if (std::string obstacle = output::Obstacle(path); !obstacle.empty()) {
+    return output::Refusal(path, obstacle);
   }
-  std::FILE* stream = fdopen(fd, "wb");
-  if (!stream) {
-    int e = errno;
-    close(fd);
-    std::remove(part.c_str());
-    return path + ": cannot write (" + std::strerror(e) + ")";
-  }
-  bool written = png->write_to_stdio(&image, stream, 0, pixels, stride, colourmap) != 0;
-  int e = errno;
-  if (std::fclose(stream) != 0 && written) {
-    written = false;
-    e = errno;
-    image.message[0] = 0;
-  }
-  if (!written) {
-    std::remove(part.c_str());
-    if (!image.message[0]) return path + ": cannot write (" + std::strerror(e) + ")";
+  std::vector<uint8_t> bytes(PNG_IMAGE_PNG_SIZE_MAX(image));
+  png_alloc_size_t size = bytes.size();
+  if (!png->write_to_memory(&image, bytes.data(), &size, 0, pixels, stride, colourmap)) {
     return Problem(path, "cannot write", image);
   }
-  if (std::rename(part.c_str(), path.c_str()) != 0) {
-    e = errno;
-    std::remove(part.c_str());
-    return path + ": cannot write (" + std::strerror(e) + ")";
-  }
-  return "";
+  return output::WriteWhole(path, bytes.data(), size);
 }
 
 }  // namespace
 
-std::string WriteIndexedPng(const std::string& path, const Image& image) {
-  if (image.width == 0 || image.height == 0) return "empty image";
+std::string EncodeIndexedPng(uint32_t width, uint32_t height, const Palette& palette,
+                             const RowSource& rows, Compression compression, const Sink& sink) {
+  if (width == 0 || height == 0) return "empty image";
+  if (width > kMaxSide || height > kMaxSide) return "too large";
+  if (palette.empty() || palette.size() > 256) return "not 1-256 palette entries";
+  std::string failure;
+  const ZLib* z = Z(&failure);
+  if (!z) return failure;
+  // The chunks before the pixels: the header, sRGB (the colours are the screen's own, as libpng
+  // marks the pictures it writes) and the palette.
+  uint8_t head[8 + 25 + 13 + 12 + 3 * 256];
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::memcpy(head, kSignature, 8);
+  size_t n = 8;
+  Put32(head + n + 8, width);
+  Put32(head + n + 12, height);
+  const uint8_t kDepth[5] = {8, 3, 0, 0, 0};  // 8 bits of palette index, no interlace
+  std::memcpy(head + n + 16, kDepth, 5);
+  n += FrameChunk(*z, head + n, "IHDR", 13);
+  head[n + 8] = 0;
+  n += FrameChunk(*z, head + n, "sRGB", 1);
+  for (size_t i = 0; i < palette.size(); ++i)
+    std::memcpy(head + n + 8 + 3 * i, palette[i].data(), 3);
+  n += FrameChunk(*z, head + n, "PLTE", 3 * palette.size());
+  if (!sink(head, n)) return "cannot write";
+
+  // The rows are compressed in bands at once, each on a core of its own, as pieces of one
+  // deflate stream: every band but the last ends on a byte with a sync flush, so that the pieces
+  // follow one another behind the zlib header, and their check sums combine into the stream's.
+  uint32_t bands = std::min({kMaxBands, UsableCores(), std::max(1u, height / kRowsPerBand)});
+  std::vector<Band> pieces(bands);
+  // Ends the bands' streams however the encoding ends.
+  struct Ender {
+    const ZLib& z;
+    std::vector<Band>& pieces;
+    ~Ender() {
+      for (Band& band : pieces) {
+        if (band.started) z.end(&band.stream);
+      }
+    }
+  } ender{*z, pieces};
+  for (uint32_t i = 0; i < bands; ++i) {
+    pieces[i].from = height * i / bands;
+    pieces[i].to = height * (i + 1) / bands;
+    if (!StartBand(*z, width, compression, &pieces[i])) return "cannot compress (zlib)";
+  }
+  auto compress = [&](Band& band) {
+    CompressBand(*z, width, rows, &band, &band == &pieces.back());
+  };
+  std::vector<std::thread> helpers;
+  for (uint32_t i = 1; i < bands; ++i) helpers.emplace_back(compress, std::ref(pieces[i]));
+  compress(pieces[0]);
+  for (std::thread& t : helpers) t.join();
+  uint32_t adler = 1;
+  size_t length = 2 + 4;
+  for (const Band& band : pieces) {
+    if (!band.ok) return "cannot compress (zlib)";
+    adler = static_cast<uint32_t>(z->combine(adler, band.adler, band.length));
+    length += band.stream.total_out;
+  }
+  // The zlib header says which level made the stream; the sum of all the rows ends it.
+  const int level = std::clamp(compression.level, 0, 9);
+  const uint8_t kHeader[4][2] = {{0x78, 0x01}, {0x78, 0x5E}, {0x78, 0x9C}, {0x78, 0xDA}};
+  const uint8_t* header = kHeader[level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3];
+  uint8_t frame[8], tail[8];
+  Put32(frame, static_cast<uint32_t>(length));
+  std::memcpy(frame + 4, "IDAT", 4);
+  Put32(tail, adler);
+  uLong crc = z->crc32(0, frame + 4, 4);
+  crc = z->crc32(crc, header, 2);
+  for (const Band& band : pieces) {
+    crc = z->crc32(crc, band.out.get(), static_cast<uInt>(band.stream.total_out));
+  }
+  crc = z->crc32(crc, tail, 4);
+  Put32(tail + 4, static_cast<uint32_t>(crc));
+  if (!sink(frame, 8) || !sink(header, 2)) return "cannot write";
+  for (const Band& band : pieces) {
+    if (!sink(band.out.get(), band.stream.total_out)) return "cannot write";
+  }
+  if (!sink(tail, 8)) return "cannot write";
+  n = FrameChunk(*z, head, "IEND", 0);
+  return sink(head, n) ? "" : "cannot write";
+}
+
+std::string WriteIndexedPng(const std::string& path, uint32_t width, uint32_t height,
+                            const Palette& palette, const RowSource& rows,
+                            Compression compression) {
+  output::File file;
+  int e = output::Begin(path, &file);
+  if (e != 0) return output::Problem(file, e);
+  std::string error = EncodeIndexedPng(width, height, palette, rows, compression,
+                                       [&](const uint8_t* bytes, size_t size) {
+                                         e = output::Write(&file, bytes, size);
+                                         return e == 0;
+                                       });
+  if (!error.empty()) {
+    output::Abandon(&file);
+    return e != 0 ? output::Problem(file, e) : path + ": cannot write (" + error + ")";
+  }
+  e = output::Finish(&file, false);
+  return e == 0 ? "" : output::Problem(file, e);
+}
+
+std::string WriteIndexedPng(const std::string& path, const Image& image, Compression compression) {
   if (image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
     return "pixel count does not match the size";
   }
   if (image.palette.size() > 256) return "more than 256 palette entries";
-  std::vector<uint8_t> colourmap;
-  for (const auto& c : image.palette) colourmap.insert(colourmap.end(), c.begin(), c.end());
-  if (colourmap.empty()) colourmap.assign(3, 0);
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = image.width;
-  png.height = image.height;
-  png.format = PNG_FORMAT_RGB_COLORMAP;
-  png.colormap_entries = static_cast<png_uint_32>(colourmap.size() / 3);
-  return Write(path, png, image.pixels.data(), static_cast<int32_t>(image.width), colourmap.data());
+  // Every index the pixels use has its entry: a short palette is filled up with black.
+  Palette palette = image.palette;
+  if (palette.size() < 256) {
+    uint8_t highest =
+        image.pixels.empty() ? 0 : *std::max_element(image.pixels.begin(), image.pixels.end());
+    palette.resize(std::max<size_t>(palette.size(), size_t{highest} + 1), {0, 0, 0});
+  }
+  return WriteIndexedPng(
+      path, image.width, image.height, palette,
+      [&](uint32_t y, uint8_t* row) {
+        std::memcpy(row, &image.pixels[static_cast<size_t>(y) * image.width], image.width);
+      },
+      compression);
 }
 
 std::string WriteRgbPng(const std::string& path, const RgbImage& image) {
@@ -259,6 +447,23 @@ std::string ReadPng(const std::string& path, Image* image, RgbImage* rgb, bool* 
   std::string error = ReadWhole(path, &bytes);
   if (!error.empty()) return error;
   return ReadPngBytes(bytes, path, image, rgb, truecolour);
+}
+
+std::string ReadRgbPng(const std::string& path, RgbImage* rgb) {
+  Image indexed;
+  bool truecolour = false;
+  std::string error = ReadPng(path, &indexed, rgb, &truecolour);
+  if (!error.empty() || truecolour) return error;
+  rgb->width = indexed.width;
+  rgb->height = indexed.height;
+  rgb->rgb.resize(indexed.pixels.size() * 3);
+  for (size_t i = 0; i < indexed.pixels.size(); ++i) {
+    uint8_t index = indexed.pixels[i];
+    for (int c = 0; c < 3; ++c) {
+      rgb->rgb[i * 3 + c] = index < indexed.palette.size() ? indexed.palette[index][c] : 0;
+    }
+  }
+  return "";
 }
 
 }  // namespace pngio

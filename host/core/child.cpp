@@ -1,8 +1,9 @@
 #include "host/core/child.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,8 +35,57 @@ void Forward(int signal) {
   if (runningChild > 0) kill(static_cast<pid_t>(runningChild), signal);
 }
 
-// Runs the child with the signals forwarded; returns posix_spawn's result, which is the error
-// of a failed exec (glibc reports it there), and the child's wait status.
+// Starts the child with the shell's signal mask, ended by the system when the shell ends
+// however it ends (a SIGKILL, a crash), so that no companion stays behind without its shell.
+// Returns 0 or the error of the exec, and the child's process id.
+int Start(const char* program, char** argv, char** envp, const sigset_t& mask, pid_t* pid) {
+  // The exec's error comes back through a pipe that the exec closes.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  pid_t parent = getpid();
+  pid_t child = fork();
+  if (child < 0) {
+    int e = errno;
+    close(report[0]);
+    close(report[1]);
+    return e;
+  }
+  if (child == 0) {
+    // Only calls that are safe after a fork until the exec. The handlers the shell installed
+    // go back to their defaults at the exec; what was ignored stays ignored.
+    close(report[0]);
+    for (int s : kForwarded) {
+      struct sigaction now;
+      if (sigaction(s, nullptr, &now) == 0 && now.sa_handler == Forward) signal(s, SIG_DFL);
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A shell that ended before the request was made would never send it.
+    if (getppid() != parent) _exit(127);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    execve(program, argv, envp);
+    int e = errno;
+    ssize_t ignored = write(report[1], &e, sizeof e);
+    (void)ignored;
+    _exit(127);
+  }
+  close(report[1]);
+  int e = 0;
+  ssize_t n;
+  while ((n = read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (n == sizeof e) {
+    // The exec failed: the child has ended; it is reaped here.
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return e;
+  }
+  *pid = child;
+  return 0;
+}
+
+// Runs the child with the signals forwarded; returns 0 or the error of a failed start, and the
+// child's wait status.
 int SpawnAndWait(const char* program, char** argv, char** envp, int* status) {
   sigset_t forwarded, previousMask;
   sigemptyset(&forwarded);
@@ -52,13 +102,8 @@ int SpawnAndWait(const char* program, char** argv, char** envp, int* status) {
     sigemptyset(&forward.sa_mask);
     installed[i] = sigaction(kForwarded[i], &forward, nullptr) == 0;
   }
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setsigmask(&attributes, &previousMask);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  int result = posix_spawn(&pid, program, nullptr, &attributes, argv, envp);
-  posix_spawnattr_destroy(&attributes);
+  int result = Start(program, argv, envp, previousMask, &pid);
   if (result == 0) {
     runningChild = pid;
     if (caughtSignal) kill(pid, caughtSignal);
@@ -164,7 +209,7 @@ bool RunChild(const std::string& path, const std::string& tail, const std::strin
   argv.push_back(nullptr);
 
   int status = 0;
-  // 127 from a child that ran is its own exit code: only posix_spawn's result tells that the
+  // 127 from a child that ran is its own exit code: only the start's result tells that the
   // program could not be started.
   bool started = SpawnAndWait(program.c_str(), argv.data(), envp.data(), &status) == 0;
   if (childMicros) *childMicros = time.Take();

@@ -1,17 +1,24 @@
 #include "host/core/render.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "base/cp852.h"
 #include "platform/face.h"
 #ifndef __EMSCRIPTEN__
+#include "base/output.h"
 #include "pngio/pngio.h"
 #endif
 
 namespace {
 
 constexpr uint8_t kTextDacIndex[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+
+#ifndef __EMSCRIPTEN__
+// The dumps' compression, chosen with bench/dump-cost: at level 1 the screens take a
+// ninth of the CPU time libpng's RGB pictures took, at 59 % of their size; run lengths alone
+// are a tenth quicker and a fifth larger, and each level above costs more than it saves.
+constexpr pngio::Compression kDumpCompression{1, pngio::Strategy::Default};
+#endif
 
 uint32_t DacColour(const uint8_t* dac, int index) {
   const uint8_t* e = &dac[index * 3];
@@ -39,10 +46,11 @@ void ScanlineRenderer::Begin(uint64_t micros, const DisplayState& display, const
   cursorOn_ = display_.cursorVisible && BlinkOn(micros, 16);
 }
 
-void ScanlineRenderer::Line(int y, uint32_t* out) const {
+template <typename Pixel, typename Colour>
+void ScanlineRenderer::Emit(int y, Pixel* out, Colour colour) const {
   if (display_.kind != DisplayKind::Text) {
     const uint8_t* in = &memory_[static_cast<size_t>(y) * display_.width];
-    for (int x = 0; x < display_.width; ++x) out[x] = colours_[in[x]];
+    for (int x = 0; x < display_.width; ++x) out[x] = colour(in[x]);
     return;
   }
   int row = y / 16, r = y % 16;
@@ -52,14 +60,22 @@ void ScanlineRenderer::Line(int y, uint32_t* out) const {
   for (int col = 0; col < kTextColumns; ++col) {
     uint8_t ch = cells[col * 2];
     uint8_t attr = cells[col * 2 + 1];
-    uint32_t fg = colours_[kTextDacIndex[attr & 15]];
-    uint32_t bg = colours_[kTextDacIndex[(attr >> 4) & 7]];
+    Pixel fg = colour(kTextDacIndex[attr & 15]);
+    Pixel bg = colour(kTextDacIndex[(attr >> 4) & 7]);
     bool hide = (attr & 0x80) && !blinkOn_;
     uint8_t bits = hide ? 0 : CardTextFont()[ch * 16 + r];
     if (cursorRow && col == display_.cursorColumn) bits = 0xFF;
-    uint32_t* o = out + col * 8;
+    Pixel* o = out + col * 8;
     for (int k = 0; k < 8; ++k) o[k] = (bits & (0x80 >> k)) ? fg : bg;
   }
+}
+
+void ScanlineRenderer::Line(int y, uint32_t* out) const {
+  Emit(y, out, [this](uint8_t index) { return colours_[index]; });
+}
+
+void ScanlineRenderer::Indices(int y, uint8_t* out) const {
+  Emit(y, out, [](uint8_t index) { return index; });
 }
 
 void RenderScreen(uint64_t micros, ScreenImage* image) {
@@ -162,32 +178,38 @@ uint64_t NextBlinkChange(uint64_t micros) {
   return (next * 1000000 + 69) / 70;
 }
 
-// The browser build has no PNG writer; its tests take the canvas.
-#ifndef __EMSCRIPTEN__
-std::string DumpScreen(const std::string& pngPath, uint64_t micros) {
-  ScreenImage screen;
-  RenderScreen(micros, &screen);
-  pngio::RgbImage image;
-  image.width = static_cast<uint32_t>(screen.width);
-  image.height = static_cast<uint32_t>(screen.height);
-  image.rgb.resize(screen.pixels.size() * 3);
-  for (size_t i = 0; i < screen.pixels.size(); ++i) {
-    image.rgb[i * 3] = static_cast<uint8_t>(screen.pixels[i] >> 16);
-    image.rgb[i * 3 + 1] = static_cast<uint8_t>(screen.pixels[i] >> 8);
-    image.rgb[i * 3 + 2] = static_cast<uint8_t>(screen.pixels[i]);
-  }
-  std::string error = pngio::WriteRgbPng(pngPath, image);
-  if (!error.empty() || CardDisplay().kind != DisplayKind::Text) return error;
+std::string DumpTextPath(const std::string& pngPath) {
   std::string textPath = pngPath;
   if (textPath.size() > 4 && textPath.compare(textPath.size() - 4, 4, ".png") == 0) {
     textPath.resize(textPath.size() - 4);
   }
-  textPath += ".txt";
-  std::FILE* f = std::fopen(textPath.c_str(), "we");
-  if (!f) return "cannot write " + textPath;
-  std::string text = TextScreenAsUtf8();
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fclose(f) == 0 && ok;
-  return ok ? "" : "cannot write " + textPath;
+  return textPath + ".txt";
+}
+
+// The browser build has no PNG writer; its tests take the canvas.
+#ifndef __EMSCRIPTEN__
+std::string DumpScreen(const std::string& pngPath, uint64_t micros) {
+  bool text = CardDisplay().kind == DisplayKind::Text;
+  std::string textPath = DumpTextPath(pngPath);
+  // Neither is written when either would replace something that is not a file.
+  for (const std::string& path : {pngPath, text ? textPath : std::string()}) {
+    if (std::string obstacle = output::Obstacle(path); !path.empty() && !obstacle.empty()) {
+      return output::Refusal(path, obstacle);
+    }
+  }
+  // The picture as the card holds it: its indices, with the DAC as the palette.
+  ScanlineRenderer renderer;
+  renderer.Begin(micros);
+  pngio::Palette palette(256);
+  for (int i = 0; i < 256; ++i) {
+    for (int c = 0; c < 3; ++c) palette[i][c] = DacLevel(CardDac()[i * 3 + c]);
+  }
+  std::string error = pngio::WriteIndexedPng(
+      pngPath, text ? 640 : CardDisplay().width, text ? 400 : CardDisplay().height, palette,
+      [&renderer](uint32_t y, uint8_t* row) { renderer.Indices(static_cast<int>(y), row); },
+      kDumpCompression);
+  if (!error.empty() || !text) return error;
+  std::string screen = TextScreenAsUtf8();
+  return output::WriteWhole(textPath, screen.data(), screen.size());
 }
 #endif

@@ -24,8 +24,12 @@ class ScanlineRenderer {
   void Begin(uint64_t micros, const DisplayState& display, const uint8_t* dac,
              const uint8_t* memory);
   void Line(int y, uint32_t* out) const;
+  // The same as DAC indices, one byte a pixel.
+  void Indices(int y, uint8_t* out) const;
 
  private:
+  template <typename Pixel, typename Colour>
+  void Emit(int y, Pixel* out, Colour colour) const;
   DisplayState display_;
   const uint8_t* memory_ = nullptr;
   uint32_t colours_[256];
@@ -42,5 +46,8 @@ bool SameScreen(const ScreenSnapshot& snapshot, uint64_t micros);
 void TakeSnapshot(ScreenSnapshot* snapshot, uint64_t micros);
 // When text-mode blinking next changes the screen, or never in graphics modes.
 uint64_t NextBlinkChange(uint64_t micros);
-// Writes the screen as PNG (and its text beside it in text mode); returns "" or an error.
+// Writes the screen as a palette PNG, its DAC as the palette (and its text beside it in text
+// mode, at DumpTextPath); returns "" or an error. Neither replaces what is not a regular file.
 std::string DumpScreen(const std::string& pngPath, uint64_t micros);
+// Where the text of a text-mode dump goes: NAME.txt beside NAME.png.
+std::string DumpTextPath(const std::string& pngPath);

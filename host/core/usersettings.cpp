@@ -8,6 +8,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/folders.h"
+#include "base/output.h"
 #include "host/core/files.h"
 
 namespace {
@@ -30,17 +32,17 @@ bool ParseBool(const std::string& v, bool* out) {
   return true;
 }
 
+// "" when the user has no home to keep it in.
 std::string ConfigFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config && *config == '/') return std::string(config) + "/kolibrimag";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.config/kolibrimag";
+  std::string config = folders::Xdg("XDG_CONFIG_HOME", ".config");
+  return config.empty() ? "" : config + "/kolibrimag";
 }
 
 }  // namespace
 
 std::string UserSettingsPath() {
-  return ConfigFolder() + "/kolibrimag.ini";
+  std::string folder = ConfigFolder();
+  return folder.empty() ? "" : folder + "/kolibrimag.ini";
 }
 
 UserSettings ParseUserSettings(const std::string& text, std::string* warning) {
@@ -88,19 +90,16 @@ UserSettings ParseUserSettings(const std::string& text, std::string* warning) {
 }
 
 UserSettings LoadUserSettings(std::string* warning) {
-  // Only a regular file is read: a FIFO in its place would hold the window's start for ever.
-  int error = 0;
-  uint64_t size = 0;
-  std::FILE* f = OpenRegularFile(UserSettingsPath(), false, &error, &size);
-  if (!f) return UserSettings{};
-  std::string text;
-  char buffer[4096];
-  // A settings file is a few lines; anything past 64 KiB is not one.
-  size_t n;
-  while (text.size() < 65536 && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    text.append(buffer, n);
+  // Only a regular file is read: a FIFO in its place would hold the window's start for ever. A
+  // settings file is a few lines; one of more than 64 KiB is not one.
+  std::string path = UserSettingsPath(), text;
+  if (path.empty()) return UserSettings{};
+  std::string problem = ReadRegularFile(path, 65536, &text);
+  if (!problem.empty()) {
+    struct stat st;
+    if (warning && lstat(path.c_str(), &st) == 0) *warning = path + ": " + problem + "; not read";
+    return UserSettings{};
   }
-  std::fclose(f);
   return ParseUserSettings(text, warning);
 }
 
@@ -117,6 +116,7 @@ std::string FormatUserSettings(const UserSettings& s) {
 
 std::string SaveUserSettings(const UserSettings& s) {
   std::string folder = ConfigFolder();
+  if (folder.empty()) return "no home folder to keep the settings in (HOME is not set)";
   for (size_t i = 1; i <= folder.size(); ++i) {
     if (i == folder.size() || folder[i] == '/') {
       std::string part = folder.substr(0, i);
@@ -125,20 +125,6 @@ std::string SaveUserSettings(const UserSettings& s) {
       }
     }
   }
-  std::string path = UserSettingsPath(), temporary = path + ".new";
-  int error = 0;
-  uint64_t size = 0;
-  std::FILE* f = OpenRegularFile(temporary, true, &error, &size);
-  if (!f) {
-    return "cannot write " + temporary + ": " +
-           (error == kNotRegularFile ? "not a regular file" : std::strerror(error));
-  }
   std::string text = FormatUserSettings(s);
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return "cannot write " + path;
-  }
-  return "";
+  return output::WriteWhole(UserSettingsPath(), text.data(), text.size(), true);
 }

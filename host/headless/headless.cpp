@@ -1,5 +1,6 @@
 #include "host/headless/headless.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -26,14 +27,21 @@ struct Event {
   std::string text;
 };
 
-bool ParseInt(const std::string& s, long* out) {
+// A decimal number from `low` to `high`, nothing else on the word.
+bool ParseInt(const std::string& s, long long low, long long high, long long* out) {
   if (s.empty()) return false;
   char* end = nullptr;
-  long v = std::strtol(s.c_str(), &end, 10);
-  if (*end) return false;
+  errno = 0;
+  long long v = std::strtoll(s.c_str(), &end, 10);
+  if (*end || errno == ERANGE || v < low || v > high) return false;
   *out = v;
   return true;
 }
+
+// The longest a script may wait in all: the longest time limit there is, 10^9 s.
+constexpr long long kMaxScriptMillis = 1000000000000LL;
+// A mouse position is a 16-bit register; the driver clamps it to its range.
+constexpr long long kMinPosition = -32768, kMaxPosition = 32767;
 
 bool ParseKey(const std::string& name, Event* e) {
   if (name == "Ctrl-Break") {
@@ -62,6 +70,7 @@ struct HeadlessHost final : Host {
   std::deque<uint16_t> typed;  // keys waiting for room in the BIOS buffer
   uint16_t buttons = 0;
   cd::ChangerDrive* drive = nullptr;
+  std::string scriptPath;  // which no shot may write over
 
   uint64_t Micros() override { return now; }
   CdDrive* Drive() override { return drive; }
@@ -87,6 +96,8 @@ struct HeadlessHost final : Host {
   bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
     return ListFolderNames(folder, names);
   }
+
+  int CloseFile(std::FILE* stream, bool keep) override { return CloseRegularFile(stream, keep); }
 
   // The child runs on a clock of its own, from this one's time of day. This clock then goes on
   // by the time the child ran (and a millisecond to load it), as the window's does; the
@@ -158,7 +169,14 @@ struct HeadlessHost final : Host {
         break;
       }
       case Op::Shot: {
-        std::string error = DumpScreen(e.text, now);
+        std::string error;
+        if (CardDisplay().kind == DisplayKind::Text && !scriptPath.empty() &&
+            SameFile(DumpTextPath(e.text), scriptPath)) {
+          error = "shot " + e.text + ": its text " + DumpTextPath(e.text) +
+                  " would write over the script; not taken";
+        } else {
+          error = DumpScreen(e.text, now);
+        }
         if (!error.empty()) std::fprintf(stderr, "headless: %s\n", error.c_str());
         break;
       }
@@ -191,7 +209,8 @@ Event MouseButton(uint64_t at, Op op) {
   return e;
 }
 
-bool ParseScript(const std::string& script, std::deque<Event>* events, std::string* error) {
+bool ParseScript(const std::string& script, const std::string& scriptPath,
+                 std::deque<Event>* events, std::string* error) {
   std::istringstream in(script);
   std::string line;
   uint64_t t = 0;
@@ -211,15 +230,20 @@ bool ParseScript(const std::string& script, std::deque<Event>* events, std::stri
       *error = "script line " + std::to_string(number) + ": " + what;
       return false;
     };
-    long a, b;
+    long long a, b;
     Event e;
     e.at = t;
     if (command == "wait") {
-      if (args.size() != 1 || !ParseInt(args[0], &a) || a < 0) return fail("wait MS");
+      if (args.size() != 1 || !ParseInt(args[0], 0, kMaxScriptMillis, &a)) return fail("wait MS");
+      if (static_cast<uint64_t>(a) > static_cast<uint64_t>(kMaxScriptMillis) - t / 1000) {
+        return fail("wait MS: the waits come to more than " + std::to_string(kMaxScriptMillis) +
+                    " ms in all");
+      }
       t += static_cast<uint64_t>(a) * 1000;
     } else if (command == "move" || command == "click") {
-      if (args.size() != 2 || !ParseInt(args[0], &a) || !ParseInt(args[1], &b)) {
-        return fail(command + " X Y");
+      if (args.size() != 2 || !ParseInt(args[0], kMinPosition, kMaxPosition, &a) ||
+          !ParseInt(args[1], kMinPosition, kMaxPosition, &b)) {
+        return fail(command + " X Y (-32768 to 32767)");
       }
       e.x = static_cast<int>(a);
       e.y = static_cast<int>(b);
@@ -245,6 +269,10 @@ bool ParseScript(const std::string& script, std::deque<Event>* events, std::stri
       events->push_back(e);
     } else if (command == "shot") {
       if (args.size() != 1) return fail("shot FILE.png");
+      // Its text, written in text mode only, is looked at when the shot is taken.
+      if (!scriptPath.empty() && SameFile(args[0], scriptPath)) {
+        return fail("shot " + args[0] + " would write over the script");
+      }
       e.op = Op::Shot;
       e.text = args[0];
       events->push_back(e);
@@ -271,6 +299,7 @@ std::unique_ptr<Host> MakeHeadlessHost(const HeadlessOptions& options, std::stri
   auto host = std::make_unique<HeadlessHost>();
   host->limit = options.timeLimitMicros;
   host->drive = options.drive;
-  if (!ParseScript(options.script, &host->events, error)) return nullptr;
+  host->scriptPath = options.scriptPath;
+  if (!ParseScript(options.script, options.scriptPath, &host->events, error)) return nullptr;
   return host;
 }

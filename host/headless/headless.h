@@ -11,7 +11,8 @@ struct ChangerDrive;
 }
 
 struct HeadlessOptions {
-  std::string script;  // text of the input script
+  std::string script;      // text of the input script
+  std::string scriptPath;  // the file it came from, which no shot may replace
   uint64_t timeLimitMicros = 600ull * 1000000;
   cd::ChangerDrive* drive = nullptr;  // the CD-ROM drive, nullptr for none
 };

@@ -163,6 +163,8 @@ struct SdlHost final : Host {
   bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
     return ListFolderNames(folder, names);
   }
+
+  int CloseFile(std::FILE* stream, bool keep) override { return CloseRegularFile(stream, keep); }
   bool Execute(const std::string& path, const std::string& tail) override;
   CdDrive* Drive() override { return input.drive; }
   void Ended(int code) override;

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "base/folders.h"
 #include "host/core/files.h"
 #include "host/core/usersettings.h"
 #include "host/sdl/sdl_parts.h"
@@ -21,26 +23,22 @@ namespace {
 
 // The user's pictures folder, as the desktop names it.
 std::string PicturesFolder() {
-  const char* home = std::getenv("HOME");
-  if (!home) return ".";
-  std::string config = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME")
-                                                      : std::string(home) + "/.config";
-  int error = 0;
-  uint64_t size = 0;
-  std::FILE* f = OpenRegularFile(config + "/user-dirs.dirs", false, &error, &size);
-  std::string folder = std::string(home) + "/Pictures";
-  if (f) {
-    char line[1024];
-    while (std::fgets(line, sizeof line, f)) {
-      std::string s = line;
+  std::string home = folders::Home();
+  if (home.empty()) return ".";
+  std::string config = folders::Xdg("XDG_CONFIG_HOME", ".config"), text;
+  std::string folder = home + "/Pictures";
+  // The desktop's list of folders is a few lines.
+  if (ReadRegularFile(config + "/user-dirs.dirs", 65536, &text).empty()) {
+    std::istringstream lines(text);
+    for (std::string s; std::getline(lines, s);) {
       const std::string key = "XDG_PICTURES_DIR=\"";
       if (s.compare(0, key.size(), key) != 0) continue;
       s = s.substr(key.size());
       s = s.substr(0, s.find('"'));
-      if (s.compare(0, 5, "$HOME") == 0) s = std::string(home) + s.substr(5);
-      folder = s;
+      if (s.compare(0, 5, "$HOME") == 0) s = home + s.substr(5);
+      // A relative path is not one the rules allow.
+      if (!s.empty() && s[0] == '/') folder = s;
     }
-    std::fclose(f);
   }
   return folder;
 }

@@ -158,6 +158,8 @@ struct WebHost final : Host {
     return ListFolderNames(folder, names);
   }
 
+  int CloseFile(std::FILE* stream, bool keep) override { return CloseRegularFile(stream, keep); }
+
   // The companion runs here with the tail as its command line, on the machine as the parent
   // left it; its end comes back here, and the parent gets its own settings again.
   bool Execute(const std::string& path, const std::string& tail) override {

@@ -1,10 +1,15 @@
 #include "host/core/usersettings.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+
+#include "tests/support/special.h"
 
 namespace {
 
@@ -48,24 +53,80 @@ TEST(UserSettings, SavedSettingsComeBack) {
   std::filesystem::remove_all(folder);
 }
 
-// A FIFO in the place of the settings file or of the one written beside it is neither read nor
-// written: the window starts with its defaults at once, and the save says why it failed.
-TEST(UserSettings, AFifoInTheirPlaceIsNotWaitedOn) {
+// Something that is not a file in the place of the settings file, or of the new file written
+// beside it, is neither read nor written nor replaced: the window starts with its defaults at
+// once and says why, and the save says what is in the way and leaves it there.
+TEST(UserSettings, WhatIsNotAFileInTheirPlaceIsLeftAlone) {
+  for (const std::string& kind : SpecialKinds()) {
+    for (const char* suffix : {"", ".part"}) {
+      char pattern[] = "/tmp/kolibri-config-XXXXXX";
+      std::string folder = mkdtemp(pattern);
+      setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+      std::filesystem::create_directories(folder + "/kolibrimag");
+      std::string path = UserSettingsPath() + suffix;
+      if (!MakeSpecial(path, kind)) continue;  // no device nodes here
+      SCOPED_TRACE(kind + " at " + path);
+      std::string warning;
+      UserSettings s = LoadUserSettings(&warning);
+      EXPECT_EQ(s.scale, Scaling::Sharp);
+      if (*suffix == 0) {
+        EXPECT_EQ(warning.rfind(path + ": ", 0), 0u) << warning;
+      }
+      s.volume = 5;
+      std::string error = SaveUserSettings(s);
+      EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+      EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+      EXPECT_TRUE(StillSpecial(path, kind));
+      unsetenv("XDG_CONFIG_HOME");
+      std::filesystem::remove_all(folder);
+    }
+  }
+}
+
+// A settings file of more than a few lines is not one: it is not read.
+TEST(UserSettings, AnOversizedFileIsNotRead) {
   char pattern[] = "/tmp/kolibri-config-XXXXXX";
   std::string folder = mkdtemp(pattern);
   setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
   std::filesystem::create_directories(folder + "/kolibrimag");
-  ASSERT_EQ(mkfifo(UserSettingsPath().c_str(), 0644), 0);
-  ASSERT_EQ(mkfifo((UserSettingsPath() + ".new").c_str(), 0644), 0);
+  std::string text = "[window]\nvolume = 5\n";
+  text.resize(65537, '#');
+  std::ofstream(UserSettingsPath()) << text;
   std::string warning;
-  UserSettings s = LoadUserSettings(&warning);
-  EXPECT_EQ(s.scale, Scaling::Sharp);
-  EXPECT_EQ(warning, "");
-  s.volume = 5;
-  // Without a reader the open fails at once (ENXIO); with one, the FIFO is refused as such.
-  EXPECT_EQ(SaveUserSettings(s).rfind("cannot write " + UserSettingsPath() + ".new: ", 0), 0u);
+  EXPECT_EQ(LoadUserSettings(&warning).volume, 80);
+  EXPECT_NE(warning.find("65537 bytes"), std::string::npos) << warning;
   unsetenv("XDG_CONFIG_HOME");
   std::filesystem::remove_all(folder);
+}
+
+// The folder follows the XDG rules: a relative XDG_CONFIG_HOME is ignored, and without HOME the
+// home comes from the password database.
+TEST(UserSettings, TheFolderFollowsTheXdgRules) {
+  const char* home = std::getenv("HOME");
+  std::string savedHome = home ? home : "";
+  passwd* entry = getpwuid(getuid());
+  ASSERT_NE(entry, nullptr);
+  std::string passwdHome = entry->pw_dir;
+  const struct {
+    const char* config;  // XDG_CONFIG_HOME, or null for unset
+    const char* home;    // HOME, or null for unset
+    std::string folder;  // where the settings go
+  } kCases[] = {
+      {"/xdg/config", "/home/reader", "/xdg/config/kolibrimag"},
+      {"relative/config", "/home/reader", "/home/reader/.config/kolibrimag"},
+      {"", "/home/reader", "/home/reader/.config/kolibrimag"},
+      {nullptr, "/home/reader", "/home/reader/.config/kolibrimag"},
+      {nullptr, nullptr, passwdHome + "/.config/kolibrimag"},
+      {"relative", "relative/home", passwdHome + "/.config/kolibrimag"},
+  };
+  for (const auto& c : kCases) {
+    c.config ? setenv("XDG_CONFIG_HOME", c.config, 1) : unsetenv("XDG_CONFIG_HOME");
+    c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+    EXPECT_EQ(UserSettingsPath(), c.folder + "/kolibrimag.ini")
+        << (c.config ? c.config : "(unset)") << ", HOME " << (c.home ? c.home : "(unset)");
+  }
+  unsetenv("XDG_CONFIG_HOME");
+  home ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
 }
 
 }  // namespace

@@ -7,12 +7,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-
 #include <filesystem>
+#include <fstream>
 
+#include "tests/support/fulldisk.h"
 #include "tests/support/machine.h"
+#include "tests/support/special.h"
 
 namespace {
 
@@ -60,16 +65,38 @@ TEST(DosFiles, OpenErrorsCarryDosNumbers) {
   close(sock);
 }
 
+// What is not a file in the place of one the program creates is error 5 and stays as it was
+// (a device node of the test's own among them, where the system lets the test make one).
 TEST(DosFiles, CreateRefusesWhatIsNotAFileWithoutWaiting) {
   TestMachine machine;
-  ASSERT_EQ(mkfifo((machine.directory() + "/km.cfg").c_str(), 0644), 0);
-  mkdir((machine.directory() + "/folder").c_str(), 0755);
+  for (const std::string& kind : SpecialKinds()) {
+    std::string path = machine.directory() + "/km.cfg";
+    if (!MakeSpecial(path, kind)) continue;
+    DosFile f;
+    EXPECT_EQ(FileCreate(f, "km.cfg"), 5) << kind;
+    EXPECT_NE(std::string(LastFailure()).find("not a regular file"), std::string::npos) << kind;
+    EXPECT_TRUE(StillSpecial(path, kind)) << kind;
+    EXPECT_FALSE(std::filesystem::exists(path + ".part")) << kind;
+  }
+}
+
+// A file that may not be written is error 5, as DOS refused to create over a read-only file;
+// a writable file in a folder that takes no new file is written in its place.
+TEST(DosFiles, CreateKeepsToThePermissions) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  TestMachine machine;
+  machine.WriteFile("locked.cfg", "o\r\n");
+  machine.WriteFile("open.cfg", "o\r\n");
+  chmod((machine.directory() + "/locked.cfg").c_str(), 0444);
   DosFile f;
-  EXPECT_EQ(FileCreate(f, "km.cfg"), 5);
-  EXPECT_EQ(FileCreate(f, "folder"), 5);
-  struct stat st;
-  ASSERT_EQ(stat((machine.directory() + "/km.cfg").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(FileCreate(f, "locked.cfg"), 5);
+  chmod(machine.directory().c_str(), 0555);
+  ASSERT_EQ(FileCreate(f, "open.cfg"), 0);
+  EXPECT_EQ(FileWrite(f, "e\r\n", 3), 0);
+  EXPECT_EQ(FileClose(f), 0);
+  chmod(machine.directory().c_str(), 0755);
+  EXPECT_EQ(machine.ReadFile("open.cfg"), "e\r\n");
+  EXPECT_EQ(machine.ReadFile("locked.cfg"), "o\r\n");
 }
 
 TEST(DosFiles, ReadsStopAtTheSizeAtTheOpen) {
@@ -202,6 +229,100 @@ TEST(DosFiles, WritesGoToTheDataFolderWhichReadsLookAtFirst) {
   FileCloseChecked(f);
   EXPECT_EQ(std::string(bytes, 3), "iss");
   std::filesystem::remove_all(data);
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A file the program creates is written beside its name and takes its place when it is closed,
+// or when the program ends with it open, as DOS closes what a program leaves open: nobody sees
+// it half made.
+TEST(DosFiles, ACreatedFileTakesItsPlaceWhenClosed) {
+  for (bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "closed" : "left open");
+    char pattern[] = "/tmp/kolibri-data-XXXXXX";
+    std::string data = mkdtemp(pattern);
+    std::ofstream(data + "/km.cfg", std::ios::binary) << "o\r\n";
+    {
+      TestMachineOptions options;
+      options.settings.dataDirectory = data;
+      TestMachine machine(options);
+      DosFile f;
+      FileCreateChecked(f, "km.cfg");
+      FileWriteChecked(f, "e\r\n", 3);
+      EXPECT_EQ(Contents(data + "/km.cfg"), "o\r\n");
+      if (closed) {
+        FileCloseChecked(f);
+        EXPECT_EQ(Contents(data + "/km.cfg"), "e\r\n");
+      }
+    }
+    EXPECT_EQ(Contents(data + "/km.cfg"), "e\r\n");
+    EXPECT_FALSE(std::filesystem::exists(data + "/km.cfg.part"));
+    std::filesystem::remove_all(data);
+  }
+}
+
+// Runs `write` with the file size limited to one byte when `limited`.
+template <typename F>
+void WithSizeLimit(bool limited, F&& write) {
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  if (limited) {
+    rlimit one = saved;
+    one.rlim_cur = 1;
+    setrlimit(RLIMIT_FSIZE, &one);
+  }
+  write();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+}
+
+// A write that finds no room (a full disk) or that the system refuses (a file size limit) is
+// the run-time error it is on DOS, named with its real cause, and leaves the file that was
+// there as it was; nothing is left beside it.
+TEST(DosFiles, AFailedWriteLeavesWhatWasThere) {
+  const struct {
+    const char* what;
+    bool fullDisk;  // else a file size limit of one byte
+    const char* cause;
+  } kCases[] = {{"full disk", true, "No space left on device"},
+                {"size limit", false, "File too large"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    FullDisk disk(std::map<std::string, std::string>{{"km.cfg", "o\r\n"}});
+    if (c.fullDisk && !disk.ok()) {
+      std::printf("(no full disk: this system refuses the test's mount)\n");
+      continue;
+    }
+    char pattern[] = "/tmp/kolibri-data-XXXXXX";
+    std::string data = c.fullDisk ? disk.path() : mkdtemp(pattern);
+    if (!c.fullDisk) std::ofstream(data + "/km.cfg", std::ios::binary) << "o\r\n";
+    TestMachineOptions options;
+    options.settings.dataDirectory = data;
+    TestMachine machine(options);
+    DosFile f;
+    ASSERT_EQ(FileCreate(f, "km.cfg"), 0);
+    WithSizeLimit(!c.fullDisk, [&] { EXPECT_EQ(FileWrite(f, "e\r\n", 3), kErrorDiskWrite); });
+    std::string failure = LastFailure();
+    EXPECT_NE(failure.find(std::string("cannot write \"km.cfg\" (") + c.cause + ")"),
+              std::string::npos)
+        << failure;
+    EXPECT_EQ(FileClose(f), 0);
+    EXPECT_EQ(Contents(data + "/km.cfg"), "o\r\n");
+    EXPECT_FALSE(std::filesystem::exists(data + "/km.cfg.part"));
+    // The checked write ends the program with the error's number.
+    ASSERT_EQ(FileCreate(f, "km.cfg"), 0);
+    WithSizeLimit(!c.fullDisk, [&] {
+      EXPECT_EQ(ExitCodeOf([&] { FileWriteChecked(f, "e\r\n", 3); }), kErrorDiskWrite);
+    });
+    FileClose(f);
+    EXPECT_EQ(Contents(data + "/km.cfg"), "o\r\n");
+    EXPECT_FALSE(std::filesystem::exists(data + "/km.cfg.part"));
+    if (!c.fullDisk) std::filesystem::remove_all(data);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "base/dac.h"
 #include "graphics/font8x16.h"
+#include "base/dac.h"
+#include "tests/support/special.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -94,10 +96,7 @@ RunResult RunScenario(const Scenario& scenario) {
   }
   for (const auto& [name, what] : scenario.special) {
     fs::path path = fs::path(run.directory) / name;
-    fs::remove(path);
-    if (what == "directory") fs::create_directory(path);
-    if (what == "fifo") mkfifo(path.c_str(), 0644);
-    if (what == "loop") fs::create_symlink(name, path);
+    MakeSpecial(path.string(), what);
   }
   std::string scriptPath = run.directory + "/script.txt";
   std::ofstream(scriptPath) << scenario.script;
@@ -146,6 +145,7 @@ RunResult RunScenario(const Scenario& scenario) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (scenario.whileRunning) scenario.whileRunning(pid);
     waitpid(pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -167,10 +167,9 @@ uint32_t Dump::At(int x, int y) const {
 }
 
 Dump LoadDump(const std::string& path) {
+  // A palette picture (as the host writes them) or an RGB one, alike.
   Dump dump;
-  pngio::Image indexed;
-  bool truecolour = false;
-  dump.ok = pngio::ReadPng(path, &indexed, &dump.image, &truecolour).empty() && truecolour;
+  dump.ok = pngio::ReadRgbPng(path, &dump.image).empty();
   return dump;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,21 +31,23 @@ struct Scenario {
   std::map<std::string, std::string> env;    // extra KOLIBRI_... settings
   std::vector<std::string> remove;           // data files to delete from the copy
   std::map<std::string, std::string> files;  // files to write into the copy
-  // Names to make into something that is not a file: "directory", "fifo" or "loop" (a symlink
-  // to itself).
+  // Names to make into something that is not a file, a kind of tests/support/special.h
+  // ("directory", "fifo", "loop", "device", ...).
   std::map<std::string, std::string> special;
   double timeLimit = 120;
+  // Called with the program's process id while it runs, before the run is waited for.
+  std::function<void(int pid)> whileRunning;
   std::string name;  // names the run directory under the shots folder when set
 };
 
 RunResult RunScenario(const Scenario& scenario);
 
-// An RGB PNG dump.
 // Whether `text` (code page 852) in the magazine's font stands at (x, y) of a dump in `colour`
 // on black; returns "" or where it differs.
 std::string TextDiffers(const struct Dump& dump, int x, int y, const std::string& text,
                         uint32_t colour);
 
+// A dump, a palette PNG or an RGB one, as RGB pixels.
 struct Dump {
   pngio::RgbImage image;
   bool ok = false;

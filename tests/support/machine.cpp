@@ -39,6 +39,7 @@ struct DriveHost final : Host {
   bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
     return inner->ListFolder(folder, names);
   }
+  int CloseFile(std::FILE* stream, bool keep) override { return inner->CloseFile(stream, keep); }
   bool Execute(const std::string& path, const std::string& tail) override {
     return inner->Execute(path, tail);
   }

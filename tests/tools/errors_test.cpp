@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/command.h"
+#include "tests/support/special.h"
 
 namespace fs = std::filesystem;
 
@@ -133,44 +134,111 @@ TEST(KmtoolErrors, EmptyOrCutInputsAreOneLineAndCode1) {
   }
 }
 
-// An output in the place of a FIFO, a device link or a link loop is replaced by the file
-// without waiting on it; an output that is a directory is one line, and the directory stays.
-TEST(KmtoolErrors, OutputsInThePlaceOfSpecialFilesNeverWait) {
-  Scratch dir("out");
+// Every kind of output kmtool writes, with OUT for the file written (for the commands that
+// write into a folder, a file of that folder). The inputs are made in `dir` first.
+std::vector<std::string> OutputCommands(const Scratch& dir) {
   std::string issue = KOLIBRI_ISSUE_DIR;
-  const std::string png = dir / "pic.png";
-  ASSERT_EQ(Kmtool("pic-png " + issue + "/Cicl256.pic " + png).status, 0);
-  for (const std::string& words : std::vector<std::string>{
-           "font text OUT", "pic-png " + issue + "/Cicl256.pic OUT", "pic " + png + " OUT"}) {
-    for (const char* kind : {"fifo", "device", "loop", "directory"}) {
-      std::string out = dir / "out";
-      fs::remove_all(out);
-      if (std::string(kind) == "fifo") {
-        ASSERT_EQ(mkfifo(out.c_str(), 0644), 0);
-      } else if (std::string(kind) == "device") {
-        fs::create_symlink("/dev/null", out);
-      } else if (std::string(kind) == "loop") {
-        fs::create_symlink(out, out);
-      } else {
-        fs::create_directories(out + "/inside");
-      }
-      std::string command = words;
-      command.replace(command.find("OUT"), 3, out);
-      CommandResult r = Kmtool(command);
-      SCOPED_TRACE(command + " (" + kind + "): " + r.output);
-      if (std::string(kind) == "directory") {
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(Lines(r.output), 1);
-        EXPECT_NE(r.output.find(out + ": "), std::string::npos);
-        EXPECT_TRUE(fs::is_directory(out + "/inside"));
-      } else {
-        EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out)));
-        EXPECT_GT(fs::file_size(out), 0u);
-      }
-      EXPECT_FALSE(fs::exists(out + ".part"));
+  EXPECT_EQ(Kmtool("mek-png " + issue + "/alap2.mek " + (dir / "mek.png")).status, 0);
+  EXPECT_EQ(Kmtool("pic-png " + issue + "/Cicl256.pic " + (dir / "pic.png")).status, 0);
+  EXPECT_EQ(Kmtool("pcx-png " + issue + "/metal.pcx " + (dir / "pcx.png")).status, 0);
+  EXPECT_EQ(
+      Kmtool("sprites-png " + issue + "/tudhat.tad " + issue + "/alap2.mek " + (dir / "sprites"))
+          .status,
+      0);
+  std::string sprites;
+  for (int i = 1; i <= 6; ++i)
+    sprites += " " + (dir / "sprites") + "/sprite" + std::to_string(i) + ".png";
+  return {"font text OUT",
+          "mek-png " + issue + "/alap2.mek OUT",
+          "mek " + (dir / "mek.png") + " OUT",
+          "pic-png " + issue + "/Cicl256.pic OUT",
+          "pic " + (dir / "pic.png") + " OUT",
+          "pcx-png " + issue + "/metal.pcx OUT",
+          "pcx " + (dir / "pcx.png") + " OUT",
+          "sprites OUT" + sprites,
+          "sprites-png " + issue + "/tudhat.tad " + issue + "/alap2.mek DIR sprite3.png",
+          "store-build " + std::string(KOLIBRI_ARTICLES_DIR) + " OUT",
+          "store-extract " + issue + "/km06.tad DIR be.txt",
+          "store-key " + issue + "/km06.tad OUT"};
+}
+
+// The command line of `command` with its output at `out`: "DIR NAME" stands for the folder
+// that holds `out`, named NAME there.
+std::string WithOutput(std::string command, const std::string& out) {
+  if (size_t at = command.find(" DIR "); at != std::string::npos) {
+    command.replace(at, std::string::npos, " " + fs::path(out).parent_path().string());
+  } else {
+    command.replace(command.find("OUT"), 3, out);
+  }
+  return command;
+}
+
+std::string OutputName(const std::string& command) {
+  size_t at = command.find(" DIR ");
+  return at == std::string::npos ? "out" : command.substr(at + 5);
+}
+
+// Each output refuses a thing of each `kinds` in its place with one line naming it, leaves it
+// as it was and leaves nothing beside it; nothing waits.
+void OutputsRefuse(const std::vector<std::string>& kinds) {
+  Scratch dir("out");
+  for (const std::string& command : OutputCommands(dir)) {
+    for (const std::string& kind : kinds) {
+      fs::remove_all(dir / "target");
+      fs::create_directories(dir / "target");
+      std::string out = dir / ("target/" + OutputName(command));
+      ASSERT_TRUE(MakeSpecial(out, kind)) << kind;
+      std::string words = WithOutput(command, out);
+      CommandResult r = Kmtool(words);
+      SCOPED_TRACE(words + " (" + kind + "): " + r.output);
+      // One error line (store-key has told what it found before it writes).
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(Lines(r.output) - (command.rfind("store-key", 0) == 0), 1);
+      EXPECT_NE(r.output.find("kmtool: " + out + ": "), std::string::npos);
+      EXPECT_TRUE(StillSpecial(out, kind));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(out + ".part")));
     }
   }
+}
+
+TEST(KmtoolErrors, OutputsNeverReplaceWhatIsNotAFile) {
+  std::vector<std::string> kinds;
+  for (const std::string& kind : SpecialKinds()) {
+    if (kind != "device") kinds.push_back(kind);
+  }
+  OutputsRefuse(kinds);
+}
+
+// A device node of the test's own, which root could otherwise delete by writing over it.
+TEST(KmtoolErrors, OutputsNeverReplaceADeviceNode) {
+  Scratch dir("node");
+  if (!MakeSpecial(dir / "probe", "device")) GTEST_SKIP() << "this system makes no device nodes";
+  OutputsRefuse({"device"});
+}
+
+// What may be replaced is: a regular file or a link to nothing; a link to a regular file is
+// replaced by the new file and the file it named stays.
+TEST(KmtoolErrors, OutputsReplaceFilesAndDanglingLinks) {
+  Scratch dir("replace");
+  Spit(dir / "named", "named");
+  for (const std::string& command : OutputCommands(dir)) {
+    for (const char* kind : {"file", "dangling", "link"}) {
+      fs::remove_all(dir / "target");
+      fs::create_directories(dir / "target");
+      std::string out = dir / ("target/" + OutputName(command));
+      if (std::string(kind) == "file") Spit(out, "old");
+      if (std::string(kind) == "dangling") fs::create_symlink(dir / "nothing", out);
+      if (std::string(kind) == "link") fs::create_symlink(dir / "named", out);
+      std::string words = WithOutput(command, out);
+      CommandResult r = Kmtool(words);
+      SCOPED_TRACE(words + " (" + kind + "): " + r.output);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out)));
+      EXPECT_GT(fs::file_size(out), 3u);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(out + ".part")));
+    }
+  }
+  EXPECT_EQ(Slurp(dir / "named"), "named");
 }
 
 // store-build's folder missing or not a folder, and an article source larger than any article

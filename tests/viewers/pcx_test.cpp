@@ -193,11 +193,8 @@ TEST(PcxView, ShowsOnColourZeroUntilAFreshClickThenFadesBackToTheMenu) {
   for (uint8_t v : PaletteBuffer) ASSERT_EQ(v, 7);
   EXPECT_TRUE(PointerShown);
 
-  pngio::Image indexed;
   pngio::RgbImage shot;
-  bool truecolour = false;
-  ASSERT_EQ(pngio::ReadPng(machine.directory() + "/view.png", &indexed, &shot, &truecolour), "");
-  ASSERT_TRUE(truecolour);
+  ASSERT_EQ(pngio::ReadRgbPng(machine.directory() + "/view.png", &shot), "");
   uint32_t field = uint32_t{DacLevel(50)} << 16 | uint32_t{DacLevel(25)} << 8 | DacLevel(10);
   uint32_t green = uint32_t{DacLevel(63)} << 8;
   const struct {

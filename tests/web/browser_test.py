@@ -62,8 +62,9 @@ RUNS = {
 }
 
 
-def read_ppm(data):
-    # P6 with a maxval of 255, as pngtopnm writes an RGB dump.
+def read_pnm(data):
+    # What pngtopnm writes for a dump: P6 with a maxval of 255, or P5 when every colour of the
+    # dump's palette is a grey (a dark screen); both as RGB bytes.
     fields, at = [], 0
     while len(fields) < 4:
         while data[at:at + 1].isspace():
@@ -72,13 +73,17 @@ def read_ppm(data):
         while not data[at:at + 1].isspace():
             at += 1
         fields.append(data[start:at])
-    assert fields[0] == b"P6" and fields[3] == b"255", fields
-    return int(fields[1]), int(fields[2]), data[at + 1:]
+    assert fields[0] in (b"P5", b"P6") and fields[3] == b"255", fields
+    pixels = data[at + 1:]
+    if fields[0] == b"P5":
+        pixels = bytes(v for grey in pixels for v in (grey, grey, grey))
+    return int(fields[1]), int(fields[2]), pixels
 
 
 def load_dump(path):
+    # The headless host writes palette PNGs; an RGB PNG reads the same way.
     ppm = subprocess.run(["pngtopnm", path], check=True, capture_output=True).stdout
-    return read_ppm(ppm)
+    return read_pnm(ppm)
 
 
 def headless_dumps(issue, out, name, steps, disc):

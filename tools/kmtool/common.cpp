@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/output.h"
 #include "tools/kmtool/commands.h"
 
 int Fail(const std::string& message) {
@@ -66,44 +67,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string*
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  // Written beside the target and renamed, so a failure leaves no half-written file; the file
-  // beside it is a new regular file (nothing waits on a FIFO of that name).
-  std::string temporary = path + ".part";
-  int fd =
-      open(temporary.c_str(),
-           O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
-    *error = path + ": cannot create (" + std::strerror(errno) + ")";
-    return false;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    *error = path + ": cannot create (" + temporary + " is not a regular file)";
-    return false;
-  }
-  size_t done = 0;
-  int e = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      e = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0 && e == 0) e = errno;
-  if (e != 0) {
-    std::remove(temporary.c_str());
-    *error = path + ": cannot write (" + std::strerror(e) + ")";
-    return false;
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    e = errno;
-    std::remove(temporary.c_str());
-    *error = path + ": cannot write (" + std::strerror(e) + ")";
-    return false;
-  }
-  return true;
+  // Written beside the target and renamed, so a failure leaves no half-written file; a device,
+  // a FIFO or a directory in the target's place is refused and left as it is.
+  *error = output::WriteWhole(path, bytes.data(), bytes.size());
+  return error->empty();
 }
