@@ -238,7 +238,7 @@ window.kolibriDisc = (() => {
     async pump(until) {
       if (this.busy || this.closed || Date.now() < this.retryAt) return;
       if (this.whole ? this.blocks.length : this.fedTo() >= until) return;
-      if (this.next >= this.pieces.length) return;
+      if (!this.whole && this.next >= this.pieces.length) return;
       this.busy = true;
       const generation = this.generation;
       try {

@@ -390,11 +390,35 @@ def music_plays_on(driver, head):
     return ""
 
 
+def plays_in_the_background(driver):
+    """With the page in a tab behind another, the drive goes on handing the music on, as far
+    ahead as a background tab needs (the page is looked at now and then, which brings it to the
+    front for a moment); "" then."""
+    page = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    other = driver.current_window_handle
+    driver.get("about:blank")
+
+    def ahead():
+        driver.switch_to.window(page)
+        got = driver.execute_script("return window.kolibriHiddenAhead || 0;")
+        driver.switch_to.window(other)
+        return got >= 3
+
+    far = eventually(ahead, 60, 2)
+    driver.close()
+    driver.switch_to.window(page)
+    if not far:
+        return "in a background tab the music is queued only %.1f s ahead" % (
+            driver.execute_script("return window.kolibriHiddenAhead || 0;"))
+    return ""
+
+
 def music_plays_on_and_stops(driver, steps, dumps, head):
     """After the player has returned: the play's first second is what the native drive decodes
     from the same file, and the drive's audio goes on reaching the page; a second start of the
     player lists the disc again, and its STOP ends the audio."""
-    off = music_plays_on(driver, head)
+    off = music_plays_on(driver, head) or plays_in_the_background(driver)
     if off:
         return off
     start = [i for i, st in enumerate(steps) if st["child"] == "start"][0]
@@ -409,7 +433,8 @@ def music_plays_on_and_stops(driver, steps, dumps, head):
     if not frames_steady(driver, 1.5):
         return "the music went on after STOP"
     print("cd: the play's first second as the native decoding of the same file; a second of "
-          "music more back in the magazine; none after STOP")
+          "music more back in the magazine and the music queued 3 s ahead and more in a "
+          "background tab; none after STOP")
     return ""
 
 
@@ -730,6 +755,36 @@ def offline(web, out, dumps, head):
         shutil.rmtree(profile, ignore_errors=True)
 
 
+def failure(web, out):
+    """A server without the packed files: the page says what it could not load and what to do,
+    with a button to try again."""
+    broken = tempfile.mkdtemp(prefix="broken-", dir=out)
+    for name in os.listdir(web):
+        if not name.startswith("index.data"):
+            os.symlink(os.path.join(web, name), os.path.join(broken, name))
+    server = serve(broken)
+    profile = tempfile.mkdtemp(prefix="profile-", dir=out)
+    driver = browser(profile)
+    try:
+        driver.get("http://127.0.0.1:%d/index.html" % server.server_port)
+        said = "const n = document.getElementById('notice'); return n.hidden ? '' : " \
+               "[n.textContent, !document.getElementById('again').hidden];"
+        if not eventually(lambda: (driver.execute_script(said) or [""])[0].count("index.data"),
+                          60):
+            return "without index.data the page says %r" % driver.execute_script(said)
+        text, again = driver.execute_script(said)
+        if "újra" not in text or not again:
+            return "the page says %r without what to do" % text
+        driver.save_screenshot(os.path.join(out, "failure.png"))
+        print("failure: the page says what it could not load and offers to try again")
+        return ""
+    finally:
+        driver.quit()
+        server.shutdown()
+        server.server_close()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 def restart(url, out, dumps):
     """The exit button ends the magazine (its closing picture, then a click): the page says so
     and offers to start again, which brings the magazine back."""
@@ -828,6 +883,7 @@ def main():
                ("desktop", functools.partial(desktop, url, out, dumps["article"][0], issue)),
                ("offline", functools.partial(offline, web, out, dumps["cd"], head)),
                ("restart", functools.partial(restart, url, out, ending)),
+               ("failure", functools.partial(failure, web, out)),
                ("storage", functools.partial(storage_survives_a_reload, url, issue, out))]
     passed = failed = 0
     for name, check in checks:
