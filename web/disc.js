@@ -421,11 +421,23 @@ window.kolibriDisc = (() => {
                      'meghajtót lát. Töltse újra a lapot, ha a kapcsolat visszatért.');
         return false;
       }
-      this.files = manifest.files.filter((f) => /^[^/.][^/]*$/.test(f.name));
+      // Only plain names in the drive's folder, and lengths that are numbers.
+      const plain = (name) => typeof name === 'string' && /^[^/.][^/]*$/.test(name);
+      const sound = (f) => Array.isArray(f.pieces) && f.pieces.length > 1 &&
+                           Number.isSafeInteger(f.frames) && f.frames > 0 &&
+                           f.pieces.every((p) => Array.isArray(p) && Number.isSafeInteger(p[0]) &&
+                                                 Number.isSafeInteger(p[1]));
+      const data = (f) => !('pieces' in f) && Number.isSafeInteger(f.bytes) && f.bytes >= 0 &&
+                          f.bytes <= (1 << 27);
+      if (!plain(manifest.sheet) || !Array.isArray(manifest.files)) {
+        this.trouble('A CD leírása (cd/disc.json) hibás: a lejátszó üres meghajtót lát.');
+        return false;
+      }
+      this.files = manifest.files.filter((f) => f && plain(f.name) && (sound(f) || data(f)));
       if (!FS.analyzePath(folder).exists) FS.mkdir(folder);
       FS.writeFile(folder + '/' + manifest.sheet, sheet);
       for (const f of this.files) {
-        FS.writeFile(folder + '/' + f.name, new Uint8Array(f.pieces ? 0 : f.bytes || 0));
+        FS.writeFile(folder + '/' + f.name, new Uint8Array(f.pieces ? 0 : f.bytes));
       }
       return true;
     },
@@ -455,6 +467,18 @@ window.kolibriDisc = (() => {
     // Frames from..from+count of sound file `index` into `out` (interleaved 16-bit), or false
     // when they are still on their way.
     read(index, from, count, out) {
+      try {
+        return this.readFrom(index, from, count, out);
+      } catch (e) {
+        // Whatever went wrong is silence, not the end of the page.
+        console.warn('cd: ' + (e.message || e));
+        this.trouble('A CD zenéje nem játszható le (' + (e.message || e) + ').');
+        out.fill(0);
+        return true;
+      }
+    },
+
+    readFrom(index, from, count, out) {
       const next = this.nextSound(index);
       // Kept: this file, the next, and the one read before (a read may span two files).
       if (index !== this.lastRead) this.previous = this.lastRead;

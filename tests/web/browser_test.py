@@ -7,7 +7,8 @@ Serves WEB-DIR on the loopback address, opens the page in headless Chromium and 
 scripts whose every step the native headless host has dumped: the picture must show each dump
 exactly, within a time limit. The music the page plays is compared with the native decoding of
 the same compressed file (SOUND-HEAD, through libsndfile). Besides: a phone with a touch screen,
-the scaling at 1366 x 768, the page's icon, the page offline, and a new start after the end.
+the scaling at 1366 x 768, the page's icon, the page offline, a failed load, a new build taking
+over, and a new start after the end.
 The screenshots of the browser are left in OUT-DIR.
 """
 import base64
@@ -785,6 +786,61 @@ def failure(web, out):
         shutil.rmtree(profile, ignore_errors=True)
 
 
+CACHES = """
+const done = arguments[0];
+caches.keys().then((names) => done(names.filter((n) => n.startsWith('kolibrimag-')).sort()),
+                   () => done([]));
+"""
+
+
+def update(web, out, menu):
+    """A page run by the service worker of one build, and then a new build on the server: the
+    page offers it, and once taken it runs the page with a cache of its own, the old one gone."""
+    site = tempfile.mkdtemp(prefix="site-", dir=out)
+    for name in os.listdir(web):
+        os.symlink(os.path.join(web, name), os.path.join(site, name))
+    server = serve(site)
+    profile = tempfile.mkdtemp(prefix="profile-", dir=out)
+    driver = browser(profile)
+    try:
+        driver.get("http://127.0.0.1:%d/index.html?args=x&clock=%s" % (server.server_port, CLOCK))
+        off = wait_for(driver, menu, 60, None)
+        if off:
+            return "the menu differs from the headless dump: " + off
+        if not eventually(lambda: driver.execute_script(
+                "return !!navigator.serviceWorker.controller;"), 60):
+            return "no service worker runs the page"
+        old = driver.execute_async_script(CACHES)
+        # The next build: another version in its service worker and its list.
+        with open(os.path.join(web, "build.json")) as f:
+            version = re.search(r'"version": "([0-9a-f]+)"', f.read()).group(1)
+        for name in ("sw.js", "build.json"):
+            with open(os.path.join(web, name)) as f:
+                text = f.read().replace(version, "0" * len(version))
+            os.remove(os.path.join(site, name))
+            with open(os.path.join(site, name), "w") as f:
+                f.write(text)
+        driver.refresh()
+        if not eventually(lambda: driver.execute_script(
+                "return !document.getElementById('update').hidden;"), 60):
+            return "the page does not offer the new build"
+        driver.find_element("id", "update").click()
+        new = ["kolibrimag-" + "0" * len(version)]
+        if not eventually(lambda: driver.execute_async_script(CACHES) == new, 60):
+            return "after the new build the caches are %s (before %s)" % (
+                driver.execute_async_script(CACHES), old)
+        off = wait_for(driver, menu, 60, None)
+        if off:
+            return "the new build's menu differs from the headless dump: " + off
+        print("update: the new build offered, taken, its cache in place of %s" % old)
+        return ""
+    finally:
+        driver.quit()
+        server.shutdown()
+        server.server_close()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 def restart(url, out, dumps):
     """The exit button ends the magazine (its closing picture, then a click): the page says so
     and offers to start again, which brings the magazine back."""
@@ -884,6 +940,7 @@ def main():
                ("offline", functools.partial(offline, web, out, dumps["cd"], head)),
                ("restart", functools.partial(restart, url, out, ending)),
                ("failure", functools.partial(failure, web, out)),
+               ("update", functools.partial(update, web, out, dumps["article"][0])),
                ("storage", functools.partial(storage_survives_a_reload, url, issue, out))]
     passed = failed = 0
     for name, check in checks:
