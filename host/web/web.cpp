@@ -27,9 +27,11 @@
 #include "platform/face.h"
 
 // The page's side, in the page's script (web/index.html): Module.showScreen, Module.tone,
-// Module.saveFiles, Module.machineWait.
-EM_JS(void, WebShowScreen, (const uint8_t* rgba, int width, int height),
-      { Module.showScreen(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+// Module.saveFiles, Module.machineWait, Module.ended.
+EM_JS(void, WebShowScreen, (const uint8_t* rgba, int width, int height, int text), {
+  Module.showScreen(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, !!text);
+});
+EM_JS(void, WebEnded, (int code), { Module.ended(code); });
 EM_JS(void, WebTone, (int hz), { Module.tone(hz); });
 EM_JS(void, WebBeep, (int hz, int millis), { Module.beep(hz, millis); });
 EM_JS(void, WebSaveFiles, (), { Module.saveFiles(); });
@@ -196,7 +198,8 @@ struct WebHost final : Host {
       rgba[i * 4 + 2] = static_cast<uint8_t>(p);
       rgba[i * 4 + 3] = 255;
     }
-    WebShowScreen(rgba.data(), screen.width, screen.height);
+    WebShowScreen(rgba.data(), screen.width, screen.height,
+                  CardDisplay().kind == DisplayKind::Text ? 1 : 0);
   }
 
   void Button(uint16_t bit, bool down) {
@@ -254,6 +257,26 @@ struct WebHost final : Host {
 
 WebHost* host = nullptr;
 
+std::string Utf8Of(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
   if (!host) return EM_FALSE;
   host->PointerTo(e->clientX, e->clientY);
@@ -263,12 +286,14 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
   return type != EMSCRIPTEN_EVENT_MOUSEMOVE;
 }
 
-// A touch is the left button at the finger, a tap a click.
+// A touch is the left button at the finger, a tap a click; on a text screen, whose programs read
+// keys, a tap is the page's own (it brings up the keyboard).
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
   if (!host || e->numTouches < 1) return EM_FALSE;
+  const bool text = CardDisplay().kind == DisplayKind::Text;
   const EmscriptenTouchPoint& t = e->touches[0];
-  host->PointerTo(t.clientX, t.clientY);
-  if (type == EMSCRIPTEN_EVENT_TOUCHSTART) host->Button(1, true);
+  if (!text) host->PointerTo(t.clientX, t.clientY);
+  if (type == EMSCRIPTEN_EVENT_TOUCHSTART && !text) host->Button(1, true);
   if (type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL) {
     host->Button(1, false);
   }
@@ -280,6 +305,22 @@ EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void*) {
 }
 
 }  // namespace
+
+// A key typed on the page's own keys or through the device's keyboard: a character by its
+// code point, or -1, -2, -3 for Enter, Backspace and Escape; whether the machine took it.
+extern "C" EMSCRIPTEN_KEEPALIVE int WebTypeKey(int key) {
+  static const char* const kNamed[] = {"Enter", "Backspace", "Escape"};
+  EmscriptenKeyboardEvent e{};
+  if (key < 0 && key >= -3) {
+    std::snprintf(e.key, sizeof e.key, "%s", kNamed[-1 - key]);
+  } else if (key > 0 && key < 0x110000) {
+    std::string utf8 = Utf8Of(static_cast<char32_t>(key));
+    std::snprintf(e.key, sizeof e.key, "%s", utf8.c_str());
+  } else {
+    return 0;
+  }
+  return host && host->KeyDown(e) ? 1 : 0;
+}
 
 int RunInBrowser(void (*program)(), const MachineSettings& settings, const WebCompanion* companions,
                  int companionCount, const std::string& disc) {
@@ -303,6 +344,7 @@ int RunInBrowser(void (*program)(), const MachineSettings& settings, const WebCo
   WebSaveFiles();
   PowerOff();
   host = nullptr;
+  WebEnded(code);
   return code;
 }
 

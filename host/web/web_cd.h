@@ -1,5 +1,5 @@
-// The page's CD-ROM drive: the native drive's logic on the wall clock, its disc's sound files
-// decoded by the browser, its audio played through Web Audio by the page.
+// The page's CD-ROM drive: the native drive's logic, its disc's sound files fetched and decoded
+// by the page as they play, its audio played through Web Audio by the page.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +26,20 @@ class WebDrive final : public CdDrive {
 
  private:
   void Open();
+  // The drive's clock: the wall clock, held while the audio due is still on its way to the
+  // page, so that a play starts (and goes on) where the music is heard.
+  uint64_t Now() const { return held_ ? heldAt_ : clock_() - behind_; }
+  void Resume();
+  void Restart();
 
   std::string source_;
   std::function<uint64_t()> clock_;
   cd::DriveCore core_;
   bool opened_ = false;
   uint64_t due_ = ~uint64_t{0};
+  cd::DriveCore::Chunk pending_;  // pulled, and not yet decoded by the page
+  bool held_ = false;
+  uint64_t heldAt_ = 0, behind_ = 0;
+  uint64_t queueStart_ = 0;  // the drive's time where the audio handed on since the play begins
+  uint64_t queued_ = 0;      // and its frames
 };

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "host/headless/headless.h"
-#include "platform/machine.h"
 #include "platform/face.h"
+#include "platform/machine.h"
 #include "tests/fuzz/harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,6 @@
 
 #include "base/dac.h"
 #include "graphics/font8x16.h"
-#include "base/dac.h"
 #include "tests/support/special.h"
 
 #include <fcntl.h>
