@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -33,6 +34,15 @@ std::string DirOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// A disc address or length as minutes:seconds.frames.
+std::string Msf(uint64_t frames) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%02llu:%02llu.%02llu", static_cast<unsigned long long>(frames / 4500),
+                static_cast<unsigned long long>(frames / 75 % 60),
+                static_cast<unsigned long long>(frames % 75));
+  return s;
 }
 
 std::string BaseOf(const std::string& path) {
@@ -195,7 +205,7 @@ std::unique_ptr<Disc> OpenSheet(const std::string& text, const std::string& path
     std::string why;
     std::unique_ptr<SoundFile> snd = data ? nullptr : OpenSoundFile(found, &why);
     if (snd) {
-      fileSectors[f] = std::min(kMaxDiscFrames, snd->Sectors());
+      fileSectors[f] = std::min(kMaxFileSectors, snd->Sectors());
       disc->sources.push_back(std::make_unique<SoundSource>(std::move(snd)));
       continue;
     }
@@ -208,7 +218,7 @@ std::unique_ptr<Disc> OpenSheet(const std::string& text, const std::string& path
                           std::to_string(sectorBytes) + "-byte sectors");
     }
     fileSectors[f] = static_cast<uint32_t>(std::min<uint64_t>(
-        kMaxDiscFrames,
+        kMaxFileSectors,
         (size + static_cast<uint64_t>(sectorBytes) - 1) / static_cast<uint64_t>(sectorBytes)));
     disc->sources.push_back(std::move(raw));
   }
@@ -271,11 +281,13 @@ std::unique_ptr<Disc> OpenSheet(const std::string& text, const std::string& path
   CdDiscInfo& toc = disc->toc;
   toc.first = static_cast<uint8_t>(sheet.tracks.front().number);
   toc.last = static_cast<uint8_t>(sheet.tracks.back().number);
-  if (lba + 150 > kMaxDiscFrames) return fail(0, "the disc is longer than 99:59.74");
+  if (lba + 150 > kMaxDiscFrames) {
+    return fail(0, "the disc is " + Msf(lba + 150) + " long, more than a disc holds (99:59.74)");
+  }
   for (const CueTrack& t : sheet.tracks) {
     CdTrackInfo& info = toc.tracks[t.number];
     info.start = static_cast<uint32_t>(where(t.file, static_cast<uint32_t>(t.index1)) + 150);
-    info.control = static_cast<uint8_t>((IsData(t.mode) ? 0x40 : 0) | t.flags);
+    info.control = static_cast<uint8_t>((IsData(t.mode) ? kCdDataTrack : 0) | t.flags);
   }
   toc.leadOut = static_cast<uint32_t>(lba + 150);
   for (const CueTrack& t : sheet.tracks) {

@@ -16,7 +16,6 @@ class DriveCore {
  public:
   // nullptr: the drive holds no disc.
   void Insert(std::shared_ptr<Disc> disc, uint64_t nowMicros);
-  bool HasDisc() const { return disc_ != nullptr; }
 
   CdStatus Toc(uint64_t nowMicros, CdDiscInfo* info, bool* playing);
   // Plays `count` frames from the address `start`; a range outside the disc is cut to it.

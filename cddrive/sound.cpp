@@ -132,7 +132,7 @@ std::unique_ptr<SoundFile> OpenSoundFile(const std::string& path, std::string* w
   }
   double frames = static_cast<double>(snd->info.frames) * snd->ratio;
   snd->sectors =
-      static_cast<uint32_t>(std::min<double>(kMaxDiscFrames, std::ceil(frames / kFramesPerSector)));
+      static_cast<uint32_t>(std::min<double>(kMaxFileSectors, std::ceil(frames / kFramesPerSector)));
   return snd;
 }
 

@@ -88,7 +88,7 @@ TEST(CueSheet, ParsesEachConstruct) {
   EXPECT_EQ(sheet.tracks[0].mode, cd::TrackMode::Mode1_2352);
   EXPECT_EQ(sheet.tracks[0].postgap, 150);
   EXPECT_EQ(sheet.tracks[1].pregap, 75);
-  EXPECT_EQ(sheet.tracks[1].flags, 0x03);
+  EXPECT_EQ(sheet.tracks[1].flags, kCdCopyPermitted | kCdPreEmphasis);
   EXPECT_EQ(sheet.tracks[1].file, 1);
   EXPECT_EQ(sheet.tracks[2].index0, 4500);
   EXPECT_EQ(sheet.tracks[2].index1, 4500 + 150 + 10);
@@ -161,7 +161,7 @@ std::vector<Layout> Layouts() {
        {150, 250, 400, 550},
        710,
        {0x40, 0, 0, 0}},
-      {"a disc that starts at track 3, with FLAGS, MODE2 data last",
+      {"a disc that starts at track 3, copying permitted, MODE2 data last",
        [](const ScratchDir& d) {
          AppendBin(d / "d.bin", 3, 300);
          AppendBin(d / "d.bin", 0, 300, 2352, true);
@@ -170,7 +170,25 @@ std::vector<Layout> Layouts() {
        "TRACK 04 MODE2/2352\nINDEX 01 00:04:00\n",
        {150, 450},
        750,
-       {0x02, 0x40}},
+       {0x20, 0x40}},
+      {"pre-emphasis",
+       [](const ScratchDir& d) { AppendBin(d / "d.bin", 1, 300); },
+       "FILE d.bin BINARY\nTRACK 01 AUDIO\nFLAGS PRE\nINDEX 01 00:00:00\n",
+       {150},
+       450,
+       {0x10}},
+      {"four channels",
+       [](const ScratchDir& d) { AppendBin(d / "d.bin", 1, 300); },
+       "FILE d.bin BINARY\nTRACK 01 AUDIO\nFLAGS 4CH\nINDEX 01 00:00:00\n",
+       {150},
+       450,
+       {0x80}},
+      {"every flag on a data track, SCMS without a bit of its own",
+       [](const ScratchDir& d) { AppendBin(d / "d.bin", 0, 300, 2352, true); },
+       "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nFLAGS 4CH SCMS PRE DCP\nINDEX 01 00:00:00\n",
+       {150},
+       450,
+       {0xF0}},
       {"Opus at 48 kHz and MP3, whatever type the sheet gives them",
        [](const ScratchDir& d) {
          WriteSine(d / "one.opus", 48000, 2, 2.0, SF_FORMAT_OGG | SF_FORMAT_OPUS);
@@ -305,6 +323,10 @@ TEST(CueDisc, ProblemsWithTheFilesNameTheSheetAndLine) {
        "disc.cue:1: 'pipe' is not a file"},
       {"bad syntax", "FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 1 0:0\n",
        "disc.cue:3: '0:0' is not mm:ss:ff"},
+      {"a disc of more than 100 minutes",
+       "FILE long.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+       "TRACK 02 AUDIO\nINDEX 01 99:00:00\n",
+       "disc.cue: the disc is 101:02.00 long, more than a disc holds (99:59.74)"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -312,6 +334,9 @@ TEST(CueDisc, ProblemsWithTheFilesNameTheSheetAndLine) {
     dir.Write("junk.txt", "this is not a sound");
     std::filesystem::create_directory(dir.path / "sub");
     ASSERT_EQ(mkfifo((dir.path / "pipe").c_str(), 0600), 0);
+    // 101 minutes of sectors, none of them stored.
+    dir.Write("long.bin", "");
+    std::filesystem::resize_file(dir.path / "long.bin", uint64_t{101} * 4500 * 2352);
     dir.Write("disc.cue", c.sheet);
     std::string error;
     EXPECT_FALSE(cd::OpenCueDisc(dir / "disc.cue", &error)) << c.what;
