@@ -131,8 +131,8 @@ std::unique_ptr<SoundFile> OpenSoundFile(const std::string& path, std::string* w
     snd->ratio = static_cast<double>(kSampleRate) / snd->info.samplerate;
   }
   double frames = static_cast<double>(snd->info.frames) * snd->ratio;
-  snd->sectors =
-      static_cast<uint32_t>(std::min<double>(kMaxFileSectors, std::ceil(frames / kFramesPerSector)));
+  snd->sectors = static_cast<uint32_t>(
+      std::min<double>(kMaxFileSectors, std::ceil(frames / kFramesPerSector)));
   return snd;
 }
 
