@@ -59,7 +59,8 @@ struct Speakers final : AudioOut {
     SDL_QueueAudio(device, samples, static_cast<Uint32>(frames * 4));
   }
   void Drop() override { SDL_ClearQueuedAudio(device); }
-  uint64_t LeadMicros() const override { return 200000; }
+  // A second queued: the pump tops it up a few times a second, and a late wake-up is not heard.
+  uint64_t LeadMicros() const override { return 1000000; }
 };
 
 struct Silence final : AudioOut {
@@ -88,7 +89,7 @@ std::unique_ptr<AudioOut> OpenSpeakers(std::string* error) {
   want.freq = 44100;
   want.format = AUDIO_S16LSB;
   want.channels = 2;
-  want.samples = 2048;
+  want.samples = 8192;
   s->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!s->device) {
     *error = SDL_GetError();

@@ -26,7 +26,8 @@ class DriveCore {
   uint32_t Position(uint64_t nowMicros) const;
 
   // What audio output pulls: the samples of the play from where it last pulled up to
-  // `untilMicros` (capped at the range's end, or where STOP stopped). `restarted` tells that a
+  // `untilMicros` (capped at the range's end, or where STOP stopped), in whole sectors but for
+  // the range's last one, at most `maxFrames` of them. `restarted` tells that a
   // PLAY, STOP or disc change came since the last pull, so queued audio is stale.
   struct Chunk {
     std::shared_ptr<Disc> disc;

@@ -87,7 +87,7 @@ void Pump(DriveState* state, AudioOut* out) {
   std::unique_lock<std::mutex> lock(state->mutex);
   while (!state->quit) {
     uint64_t now = MonotonicMicros();
-    DriveCore::Chunk chunk = state->drive.Pull(now + out->LeadMicros(), kSampleRate / 2);
+    DriveCore::Chunk chunk = state->drive.Pull(now + out->LeadMicros(), 2 * kSampleRate);
     bool playing = state->drive.Playing(now);
     const uint32_t volume = state->volume;
     lock.unlock();
@@ -101,7 +101,8 @@ void Pump(DriveState* state, AudioOut* out) {
     if (samples.empty() && !playing) {
       state->changed.wait(lock);
     } else {
-      state->changed.wait_for(lock, std::chrono::milliseconds(10));
+      // A quarter of a second's audio a wake-up: decoded in one go, a few wake-ups a second.
+      state->changed.wait_for(lock, std::chrono::milliseconds(250));
     }
   }
 }
@@ -177,7 +178,7 @@ int RunService(const ServiceOptions& options) {
     std::vector<pollfd> fds;
     fds.push_back({listenFd, POLLIN, 0});
     for (const Client& c : clients) fds.push_back({c.fd, POLLIN, 0});
-    int timeout = clients.empty() ? 100 : 1000;
+    int timeout = 1000;
     if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
     uint64_t now = MonotonicMicros();
     std::vector<Client> accepted;

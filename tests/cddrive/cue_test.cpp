@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "cddrive/cue.h"
 #include "tests/cddrive/discs.h"
@@ -355,6 +358,70 @@ TEST(CueDisc, ProblemsWithTheFilesNameTheSheetAndLine) {
   EXPECT_EQ(error, "feed.bin: no such disc image");
   EXPECT_FALSE(cd::OpenDiscSource("empty", &error));
   EXPECT_EQ(error, "");
+}
+
+}  // namespace
+
+namespace {
+
+// A FLAC of 20 seconds of track 2's samples, damaged or cut short at 40 % of its bytes.
+void DamagedFlacs(const ScratchDir& dir) {
+  WriteSound(dir / "whole.flac", 2, 1500, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  std::ifstream in(dir / "whole.flac", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t at = bytes.size() * 4 / 10;
+  dir.Write("cut.flac", bytes.substr(0, at));
+  uint32_t noise = 12345;
+  for (size_t i = at; i < at + bytes.size() / 50; ++i) {
+    noise = noise * 1103515245 + 12345;
+    bytes[i] = static_cast<char>(noise >> 16);
+  }
+  dir.Write("damaged.flac", bytes);
+}
+
+TEST(CueDisc, DamagedAndCutSoundFilesPlayWhatCanBeDecoded) {
+  ScratchDir dir;
+  DamagedFlacs(dir);
+  std::vector<int16_t> whole = TrackSamples(2, 1500);
+  for (const char* name : {"damaged.flac", "cut.flac"}) {
+    SCOPED_TRACE(name);
+    dir.Write("disc.cue",
+              std::string("FILE ") + name + " FLAC\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    std::string error;
+    auto disc = cd::OpenCueDisc(dir / "disc.cue", &error);
+    ASSERT_TRUE(disc) << error;
+    uint32_t sectors = disc->toc.leadOut - 150;
+    // Read as the drive plays: block after block, each going on where the last ended.
+    std::vector<int16_t> got(size_t{sectors} * cd::kSamplesPerSector);
+    for (uint32_t s = 0; s < sectors; s += 19) {
+      disc->ReadAudio(150 + s, std::min(19u, sectors - s), &got[size_t{s} * cd::kSamplesPerSector]);
+    }
+    // Every sector is the original or silence, and the silence is one short stretch. (The last
+    // sector of a cut file holds what is left, then silence.)
+    uint32_t same = 0, silent = 0, firstSilent = sectors, lastSilent = 0;
+    for (uint32_t s = 0; s + 1 < sectors; ++s) {
+      auto from = got.begin() + s * cd::kSamplesPerSector;
+      auto to = from + cd::kSamplesPerSector;
+      if (std::equal(from, to, whole.begin() + s * cd::kSamplesPerSector)) {
+        ++same;
+      } else if (std::all_of(from, to, [](int16_t v) { return v == 0; })) {
+        ++silent;
+        firstSilent = std::min(firstSilent, s);
+        lastSilent = s;
+      }
+    }
+    EXPECT_EQ(same + silent, sectors - 1);
+    if (std::string(name) == "cut.flac") {
+      // The table of contents ends where the file's frames do: about 40 % of 20 seconds.
+      EXPECT_NEAR(sectors, 600, 60);
+      EXPECT_EQ(silent, 0u);
+    } else {
+      EXPECT_EQ(sectors, 1500u) << "the length is the header's";
+      EXPECT_GT(firstSilent, 450u);
+      EXPECT_LT(lastSilent - firstSilent, 150u) << "at most 2 seconds are lost";
+      EXPECT_EQ(silent, lastSilent - firstSilent + 1);
+    }
+  }
 }
 
 }  // namespace
