@@ -317,7 +317,13 @@ std::unique_ptr<Disc> OpenImage(const std::string& path, std::string* error,
   bool notFile = false;
   int fd = OpenRegularForReading(path, &size, &notFile);
   if (fd < 0) {
-    *error = name + ": no such disc image";
+    *error = name +
+             (notFile ? ": not a file" : std::string(": cannot open it: ") + std::strerror(errno));
+    return nullptr;
+  }
+  if (size == 0) {
+    close(fd);
+    *error = name + ": an empty file, not a disc image";
     return nullptr;
   }
   std::string type = "BINARY", mode = "AUDIO";
@@ -399,6 +405,14 @@ std::unique_ptr<Disc> OpenDiscSource(const std::string& source, std::string* err
   bool exists = stat(source.c_str(), &st) == 0;
   if ((exists && S_ISBLK(st.st_mode)) || (!exists && source.rfind("/dev/", 0) == 0)) {
     return OpenCdioDisc(source, false, error);
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    const char* kind = S_ISDIR(st.st_mode)    ? "a directory"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                                              : "not a file";
+    *error = source + ": " + kind + ", not a disc image or CUE sheet";
+    return nullptr;
   }
   if (EndsWithNoCase(source, ".cue") || !exists) return OpenCueDisc(source, error, warnings);
   return OpenImage(source, error, warnings);

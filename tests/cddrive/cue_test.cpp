@@ -352,10 +352,25 @@ TEST(CueDisc, ProblemsWithTheFilesNameTheSheetAndLine) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo((dir.path / "pipe.cue").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo((dir.path / "feed.bin").c_str(), 0600), 0);
-  EXPECT_FALSE(cd::OpenDiscSource(dir / "pipe.cue", &error));
-  EXPECT_EQ(error, "pipe.cue: not a file");
-  EXPECT_FALSE(cd::OpenDiscSource(dir / "feed.bin", &error));
-  EXPECT_EQ(error, "feed.bin: no such disc image");
+  std::filesystem::create_directory(dir.path / "folder");
+  dir.Write("nothing.bin", "");
+  // What is not a disc is named as what it is.
+  const struct {
+    std::string source, error;
+  } notDiscs[] = {
+      {dir / "pipe.cue", dir / "pipe.cue" + ": a FIFO, not a disc image or CUE sheet"},
+      {dir / "feed.bin", dir / "feed.bin" + ": a FIFO, not a disc image or CUE sheet"},
+      {"/dev/zero", "/dev/zero: a character device, not a disc image or CUE sheet"},
+      {"/dev/null", "/dev/null: a character device, not a disc image or CUE sheet"},
+      {dir / "folder", dir / "folder" + ": a directory, not a disc image or CUE sheet"},
+      {"/proc/self/mem", "mem: an empty file, not a disc image"},
+      {dir / "nothing.bin", "nothing.bin: an empty file, not a disc image"},
+      {dir / "gone.bin", "gone.bin: cannot open the sheet: No such file or directory"},
+  };
+  for (const auto& n : notDiscs) {
+    EXPECT_FALSE(cd::OpenDiscSource(n.source, &error)) << n.source;
+    EXPECT_EQ(error, n.error);
+  }
   EXPECT_FALSE(cd::OpenDiscSource("empty", &error));
   EXPECT_EQ(error, "");
 }
