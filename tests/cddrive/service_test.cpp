@@ -375,6 +375,35 @@ TEST_F(ServiceTest, GarbageIsAnsweredAndTheServiceLivesOn) {
   for (int m : many) close(m);
 }
 
+TEST_F(ServiceTest, TheLargestRepliesReachTheirClients) {
+  // A disc whose path is nearly as long as a path can be: its State is the largest reply.
+  std::filesystem::path deep = dir.path;
+  while (deep.string().size() < 3800) deep /= std::string(240, 'd');
+  std::filesystem::create_directories(deep);
+  std::filesystem::copy_file(dir / "disc.bin", deep / "disc.bin");
+  std::filesystem::copy_file(dir / "disc.cue", deep / "disc.cue");
+  std::string sheet = (deep / "disc.cue").string();
+  ASSERT_LT(sheet.size(), cd::kMaxPath);
+  cd::DriveClient client(Options());
+  std::string error;
+  ASSERT_TRUE(client.Insert(sheet, &error)) << error;
+  cd::Reply state;
+  ASSERT_TRUE(client.State(&state));
+  EXPECT_EQ(state.source, sheet);
+  std::string command =
+      std::string(KOLIBRI_CD_HELPER) + " --status --dir " + runtime + "/kolibri-cd";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << output;
+  EXPECT_NE(output.find("holds: " + sheet + "\n"), std::string::npos) << output;
+  // A refused disc of such a path is answered as that.
+  EXPECT_FALSE(client.Insert(sheet + "x", &error));
+  EXPECT_EQ(error, "disc.cuex: cannot open the sheet: No such file or directory");
+}
+
 TEST_F(ServiceTest, AnotherUsersConnectionIsRefused) {
   EXPECT_TRUE(cd::PeerAllowed(1000, 1000));
   EXPECT_FALSE(cd::PeerAllowed(1001, 1000));
