@@ -159,6 +159,42 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name) {
 
 namespace {
 
+// A name that leaves the sheet's folder: absolute, or going up through "..".
+bool OutsideFolder(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (!name.empty() && name[0] == '/') return true;
+  std::istringstream parts(name);
+  std::string part;
+  while (std::getline(parts, part, '/')) {
+    if (part == "..") return true;
+  }
+  return false;
+}
+
+// A time in a file as minutes:seconds.frames.
+std::string FileTime(double seconds) {
+  return Msf(static_cast<uint64_t>(std::llround(seconds * kCdFramesPerSecond)));
+}
+
+// Decodes a sound file whole, once, and tells where it is damaged or ends before its header
+// says.
+template <typename Warn>
+void CheckSound(SoundFile* snd, const CueFile& file, const Warn& warn) {
+  constexpr uint32_t kBlock = 75;
+  std::vector<int16_t> samples(size_t{kBlock} * kSamplesPerSector);
+  for (uint32_t s = 0; s < snd->Sectors(); s += kBlock) {
+    snd->Read(s, std::min(kBlock, snd->Sectors() - s), samples.data());
+  }
+  for (const SoundFile::Damage& d : snd->Damaged()) {
+    warn(file.line, "'" + file.name + "' is damaged from " + FileTime(d.from) + " to " +
+                        FileTime(d.to) + ", which plays as silence");
+  }
+  if (snd->PlayableSeconds() + 1.0 / kCdFramesPerSecond < snd->ClaimedSeconds()) {
+    warn(file.line, "'" + file.name + "' ends at " + FileTime(snd->PlayableSeconds()) +
+                        ", before the " + FileTime(snd->ClaimedSeconds()) + " its header gives");
+  }
+}
+
 // A sheet's text, with `path` the sheet's (or the image's) own path for its name and directory.
 std::unique_ptr<Disc> OpenSheet(const std::string& text, const std::string& path,
                                 std::string* error, std::vector<std::string>* warnings) {
@@ -180,6 +216,9 @@ std::unique_ptr<Disc> OpenSheet(const std::string& text, const std::string& path
   std::vector<uint32_t> fileSectors(sheet.files.size());
   for (size_t f = 0; f < sheet.files.size(); ++f) {
     const CueFile& file = sheet.files[f];
+    if (OutsideFolder(file.name)) {
+      warn(file.line, "'" + file.name + "' lies outside the sheet's folder");
+    }
     std::string found = FindFileNoCase(dir, file.name);
     if (found.empty()) return fail(file.line, "no file '" + file.name + "' beside the sheet");
     uint64_t size = 0;
@@ -205,6 +244,7 @@ std::unique_ptr<Disc> OpenSheet(const std::string& text, const std::string& path
     std::string why;
     std::unique_ptr<SoundFile> snd = data ? nullptr : OpenSoundFile(found, &why);
     if (snd) {
+      if (warnings) CheckSound(snd.get(), file, warn);
       fileSectors[f] = std::min(kMaxFileSectors, snd->Sectors());
       disc->sources.push_back(std::make_unique<SoundSource>(std::move(snd)));
       continue;

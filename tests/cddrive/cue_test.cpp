@@ -379,21 +379,6 @@ TEST(CueDisc, ProblemsWithTheFilesNameTheSheetAndLine) {
 
 namespace {
 
-// A FLAC of 20 seconds of track 2's samples, damaged or cut short at 40 % of its bytes.
-void DamagedFlacs(const ScratchDir& dir) {
-  WriteSound(dir / "whole.flac", 2, 1500, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-  std::ifstream in(dir / "whole.flac", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t at = bytes.size() * 4 / 10;
-  dir.Write("cut.flac", bytes.substr(0, at));
-  uint32_t noise = 12345;
-  for (size_t i = at; i < at + bytes.size() / 50; ++i) {
-    noise = noise * 1103515245 + 12345;
-    bytes[i] = static_cast<char>(noise >> 16);
-  }
-  dir.Write("damaged.flac", bytes);
-}
-
 TEST(CueDisc, DamagedAndCutSoundFilesPlayWhatCanBeDecoded) {
   ScratchDir dir;
   DamagedFlacs(dir);
