@@ -132,7 +132,7 @@ void Pump(DriveState* state, const ServiceOptions* options, std::atomic<bool>* e
   state->audioReady = true;
   while (!state->quit) {
     uint64_t now = MonotonicMicros();
-    DriveCore::Chunk chunk = state->drive.Pull(now + out->LeadMicros(), 2 * kSampleRate);
+    DriveCore::Chunk chunk = state->drive.Pull(now + out->LeadMicros(), 2 * kSampleRate, true);
     bool playing = state->drive.Playing(now);
     const uint32_t volume = state->volume;
     lock.unlock();
