@@ -93,16 +93,24 @@ DriveClient::~DriveClient() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool DriveClient::StartService() {
-  if (access(options_.helper.c_str(), X_OK) != 0) return false;
+pid_t DriveClient::StartService() {
+  if (access(options_.helper.c_str(), X_OK) != 0) return 0;
   std::string source = Absolute(options_.source);
   const char* argv[] = {"kolibri-cd", "--dir",        options_.dir.c_str(),
                         "--disc",     source.c_str(), nullptr};
+  // The service's process comes back through a pipe, so that its start can be watched.
+  int tell[2];
+  if (pipe2(tell, O_CLOEXEC) != 0) return 0;
   pid_t child = fork();
-  if (child < 0) return false;
+  if (child < 0) {
+    close(tell[0]);
+    close(tell[1]);
+    return 0;
+  }
   if (child == 0) {
     // The service lives in a session of its own, away from the program's terminal and files.
-    if (fork() == 0) {
+    pid_t service = fork();
+    if (service == 0) {
       setsid();
       int null = open("/dev/null", O_RDWR);
       if (null >= 0) {
@@ -114,13 +122,33 @@ bool DriveClient::StartService() {
       execv(options_.helper.c_str(), const_cast<char* const*>(argv));
       _exit(127);
     }
-    _exit(0);
+    ssize_t n = write(tell[1], &service, sizeof service);
+    _exit(n == sizeof service ? 0 : 1);
   }
+  close(tell[1]);
   int status;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return true;
+  pid_t service = 0;
+  if (read(tell[0], &service, sizeof service) != sizeof service) service = 0;
+  close(tell[0]);
+  return service > 0 ? service : 0;
 }
+
+namespace {
+
+// Whether a process runs (gone and unreaped counts as gone).
+bool Runs(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return false;
+  char text[512] = {};
+  size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  const char* paren = std::strrchr(text, ')');
+  return n > 0 && paren && paren[1] == ' ' && paren[2] != 'Z' && paren[2] != 'X';
+}
+
+}  // namespace
 
 namespace {
 
@@ -241,16 +269,22 @@ bool DriveClient::Connect(bool mayStart, uint64_t deadline) {
   // Start a service, but not again and again when it will not come up.
   if (lastStart_ && now - lastStart_ < 5000000) return false;
   lastStart_ = now;
-  if (!StartService()) return false;
-  for (int i = 0; i < 150; ++i) {
+  pid_t service = StartService();
+  if (!service) return false;
+  // Waited for while it runs (a busy machine may start it slowly), up to the slow time; one
+  // that ends at once (another service in its place, or a failure) is not.
+  for (;;) {
+    bool runs = Runs(service);
     fd_ = Attempt(path, 500);
     if (fd_ >= 0) {
       started_ = true;
       return true;
     }
+    if (!runs || MonotonicMicros() - now > static_cast<uint64_t>(options_.slowTimeoutMs) * 1000) {
+      return false;
+    }
     usleep(20000);
   }
-  return false;
 }
 
 bool DriveClient::Exchange(const std::vector<uint8_t>& request, Reply* reply, int timeoutMs) {

@@ -62,7 +62,8 @@ class DriveClient final : public ChangerDrive {
 
  private:
   bool Connect(bool mayStart, uint64_t deadline);
-  bool StartService();
+  // Starts a service; its process, or 0 when none could be started.
+  pid_t StartService();
   // A service that does not answer: its socket is noted and a replacement started, which
   // takes the place over; until then requests wait (within their time) for the new socket.
   void NoteStuck();
