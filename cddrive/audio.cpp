@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,13 +54,15 @@ struct Speakers final : AudioOut {
   SDL_AudioDeviceID device = 0;
   ~Speakers() override {
     if (device) SDL_CloseAudioDevice(device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The service's only use of SDL: all of it goes, the hints too.
+    SDL_Quit();
   }
   void Write(const int16_t* samples, size_t frames) override {
     SDL_QueueAudio(device, samples, static_cast<Uint32>(frames * 4));
   }
   void Drop() override { SDL_ClearQueuedAudio(device); }
-  uint64_t LeadMicros() const override { return 200000; }
+  // A second queued: the pump tops it up a few times a second, and a late wake-up is not heard.
+  uint64_t LeadMicros() const override { return 1000000; }
 };
 
 struct Silence final : AudioOut {
@@ -70,8 +73,16 @@ struct Silence final : AudioOut {
 
 std::unique_ptr<AudioOut> OpenCapture(const std::string& path, std::string* error) {
   auto c = std::make_unique<Capture>();
-  c->fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (c->fd < 0 || !c->Header()) {
+  // Never emptied, waited on or written into unless it is a regular file: not a FIFO (no
+  // waiting for a reader), not a device.
+  c->fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  struct stat st;
+  if ((c->fd < 0 && errno == ENXIO) ||
+      (c->fd >= 0 && (fstat(c->fd, &st) != 0 || !S_ISREG(st.st_mode)))) {
+    *error = "cannot write " + path + ": not a regular file";
+    return nullptr;
+  }
+  if (c->fd < 0 || fcntl(c->fd, F_SETFL, 0) != 0 || ftruncate(c->fd, 0) != 0 || !c->Header()) {
     *error = "cannot write " + path + ": " + std::strerror(errno);
     return nullptr;
   }
@@ -79,8 +90,11 @@ std::unique_ptr<AudioOut> OpenCapture(const std::string& path, std::string* erro
 }
 
 std::unique_ptr<AudioOut> OpenSpeakers(std::string* error) {
+  // The service's own handling of SIGTERM, SIGINT and SIGHUP stays: SDL would take them over.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *error = SDL_GetError();
+    SDL_Quit();
     return nullptr;
   }
   auto s = std::make_unique<Speakers>();
@@ -88,7 +102,7 @@ std::unique_ptr<AudioOut> OpenSpeakers(std::string* error) {
   want.freq = 44100;
   want.format = AUDIO_S16LSB;
   want.channels = 2;
-  want.samples = 2048;
+  want.samples = 8192;
   s->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!s->device) {
     *error = SDL_GetError();

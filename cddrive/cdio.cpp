@@ -24,6 +24,7 @@ struct CdioLib {
   decltype(&::cdio_get_track_format) get_track_format;
   decltype(&::cdio_get_track_copy_permit) get_track_copy_permit;
   decltype(&::cdio_get_track_preemphasis) get_track_preemphasis;
+  decltype(&::cdio_get_track_channels) get_track_channels;
   decltype(&::cdio_read_audio_sectors) read_audio_sectors;
 };
 
@@ -41,6 +42,7 @@ const CdioLib* Cdio(std::string* error) {
         cdio.Find("cdio_get_track_format", &t->get_track_format);
         cdio.Find("cdio_get_track_copy_permit", &t->get_track_copy_permit);
         cdio.Find("cdio_get_track_preemphasis", &t->get_track_preemphasis);
+        cdio.Find("cdio_get_track_channels", &t->get_track_channels);
         cdio.Find("cdio_read_audio_sectors", &t->read_audio_sectors);
         *failure = cdio.error();
         return cdio.ok();
@@ -84,7 +86,7 @@ struct CdioDisc final : Disc {
       bool audio = false;
       for (int t = toc.first; t <= toc.last; ++t) {
         uint32_t end = t == toc.last ? toc.leadOut : toc.tracks[t + 1].start;
-        if (f >= toc.tracks[t].start && f < end) audio = !(toc.tracks[t].control & 0x40);
+        if (f >= toc.tracks[t].start && f < end) audio = !(toc.tracks[t].control & kCdDataTrack);
       }
       if (!audio) return false;
     }
@@ -133,12 +135,15 @@ std::unique_ptr<Disc> OpenCdioDisc(const std::string& device, bool image, std::s
     }
     toc.tracks[t].start = static_cast<uint32_t>(lba);
     bool data = lib->get_track_format(disc->cdio, static_cast<track_t>(t)) != TRACK_FORMAT_AUDIO;
-    uint8_t control = data ? 0x40 : 0;
+    uint8_t control = data ? kCdDataTrack : 0;
     if (lib->get_track_copy_permit(disc->cdio, static_cast<track_t>(t)) == CDIO_TRACK_FLAG_TRUE) {
-      control |= 0x02;
+      control |= kCdCopyPermitted;
     }
     if (lib->get_track_preemphasis(disc->cdio, static_cast<track_t>(t)) == CDIO_TRACK_FLAG_TRUE) {
-      control |= 0x01;
+      control |= kCdPreEmphasis;
+    }
+    if (!data && lib->get_track_channels(disc->cdio, static_cast<track_t>(t)) == 4) {
+      control |= kCdFourChannels;
     }
     toc.tracks[t].control = control;
   }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -92,16 +93,24 @@ DriveClient::~DriveClient() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool DriveClient::StartService() {
-  if (access(options_.helper.c_str(), X_OK) != 0) return false;
+pid_t DriveClient::StartService() {
+  if (access(options_.helper.c_str(), X_OK) != 0) return 0;
   std::string source = Absolute(options_.source);
   const char* argv[] = {"kolibri-cd", "--dir",        options_.dir.c_str(),
                         "--disc",     source.c_str(), nullptr};
+  // The service's process comes back through a pipe, so that its start can be watched.
+  int tell[2];
+  if (pipe2(tell, O_CLOEXEC) != 0) return 0;
   pid_t child = fork();
-  if (child < 0) return false;
+  if (child < 0) {
+    close(tell[0]);
+    close(tell[1]);
+    return 0;
+  }
   if (child == 0) {
     // The service lives in a session of its own, away from the program's terminal and files.
-    if (fork() == 0) {
+    pid_t service = fork();
+    if (service == 0) {
       setsid();
       int null = open("/dev/null", O_RDWR);
       if (null >= 0) {
@@ -113,63 +122,175 @@ bool DriveClient::StartService() {
       execv(options_.helper.c_str(), const_cast<char* const*>(argv));
       _exit(127);
     }
-    _exit(0);
+    ssize_t n = write(tell[1], &service, sizeof service);
+    _exit(n == sizeof service ? 0 : 1);
   }
+  close(tell[1]);
   int status;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return true;
+  pid_t service = 0;
+  if (read(tell[0], &service, sizeof service) != sizeof service) service = 0;
+  close(tell[0]);
+  return service > 0 ? service : 0;
 }
 
-bool DriveClient::Connect(bool mayStart) {
+namespace {
+
+// Whether a process runs (gone and unreaped counts as gone).
+bool Runs(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return false;
+  char text[512] = {};
+  size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  const char* paren = std::strrchr(text, ')');
+  return n > 0 && paren && paren[1] == ' ' && paren[2] != 'Z' && paren[2] != 'X';
+}
+
+}  // namespace
+
+namespace {
+
+// A connection to the socket at `path`, with both time-outs set before the connect (which
+// they bound too: a service whose backlog is full makes connect wait); -1 and errno when none.
+int Attempt(const std::string& path, int ms) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  ms = std::max(ms, 1);
+  timeval tv{ms / 1000, ms % 1000 * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    int e = errno;
+    close(fd);
+    errno = e;
+    return -1;
+  }
+  // Only a service of this user is taken.
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+      !PeerAllowed(cred.uid, getuid())) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
+void SetTimeout(int fd, int option, uint64_t deadline) {
+  uint64_t now = MonotonicMicros();
+  uint64_t left = deadline > now + 1000 ? deadline - now : 1000;
+  timeval tv{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
+  setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+}
+
+uint64_t SocketInode(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+}
+
+}  // namespace
+
+bool ServiceAnswers(const std::string& dir, int ms) {
+  int fd = Attempt(dir + "/drive", ms);
+  if (fd < 0) return false;
+  std::vector<uint8_t> request = EncodeRequest(MakeRequest(Op::State));
+  std::vector<uint8_t> buffer(kMaxReply + 1);
+  Reply reply;
+  ssize_t n = -1;
+  if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+      static_cast<ssize_t>(request.size())) {
+    do {
+      n = recv(fd, buffer.data(), buffer.size(), 0);
+    } while (n < 0 && errno == EINTR);
+  }
+  close(fd);
+  return n > 0 && DecodeReply(buffer.data(), static_cast<size_t>(n), &reply);
+}
+
+void DriveClient::Disconnect() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+void DriveClient::NoteStuck() {
+  Disconnect();
+  stuck_ = SocketInode(options_.dir + "/drive");
+  stuckSince_ = MonotonicMicros();
+  uint64_t now = stuckSince_;
+  // One replacement for each service that does not answer, then no more often than starts.
+  if (stuck_ && (stuck_ != replaced_ || now - lastStart_ >= 5000000)) {
+    replaced_ = stuck_;
+    lastStart_ = now;
+    StartService();
+  }
+}
+
+bool DriveClient::Connect(bool mayStart, uint64_t deadline) {
   if (fd_ >= 0) return true;
   std::string error;
   if (!PrivateDirectory(options_.dir, &error)) return false;
   std::string path = options_.dir + "/drive";
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return false;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  auto attempt = [&]() {
-    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      close(fd);
+  // After a service that did not answer: its replacement's socket is waited for, within the
+  // request's time, for a while; then whatever is there is tried again.
+  while (stuck_) {
+    uint64_t now = MonotonicMicros(), socket = SocketInode(path);
+    if ((socket && socket != stuck_) || now - stuckSince_ > 10000000) {
+      stuck_ = 0;
+      break;
+    }
+    if (now >= deadline) {
+      reach_ = Reach::NoAnswer;
       return false;
     }
-    // Only a service of this user is taken.
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
-        !PeerAllowed(cred.uid, getuid())) {
-      close(fd);
-      return false;
-    }
-    timeval tv{options_.timeoutMs / 1000, options_.timeoutMs % 1000 * 1000};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    fd_ = fd;
-    return true;
-  };
-  if (attempt()) return true;
+    usleep(static_cast<useconds_t>(std::min<uint64_t>(20000, deadline - now)));
+  }
+  uint64_t now = MonotonicMicros();
+  int ms = static_cast<int>(deadline > now ? (deadline - now) / 1000 : 1);
+  fd_ = Attempt(path, ms);
+  if (fd_ >= 0) return true;
+  if (errno == EAGAIN) {
+    // Connections are not being taken: the service is stuck.
+    NoteStuck();
+    reach_ = Reach::NoAnswer;
+    return false;
+  }
+  reach_ = Reach::NoService;
   if (!mayStart) return false;
   // Start a service, but not again and again when it will not come up.
-  uint64_t now = MonotonicMicros();
   if (lastStart_ && now - lastStart_ < 5000000) return false;
   lastStart_ = now;
-  if (!StartService()) return false;
-  for (int i = 0; i < 150; ++i) {
-    if (attempt()) {
+  pid_t service = StartService();
+  if (!service) return false;
+  // Waited for while it runs (a busy machine may start it slowly), up to the slow time; one
+  // that ends at once (another service in its place, or a failure) is not.
+  for (;;) {
+    bool runs = Runs(service);
+    fd_ = Attempt(path, 500);
+    if (fd_ >= 0) {
       started_ = true;
       return true;
     }
+    if (!runs || MonotonicMicros() - now > static_cast<uint64_t>(options_.slowTimeoutMs) * 1000) {
+      return false;
+    }
     usleep(20000);
   }
-  return false;
 }
 
 bool DriveClient::Exchange(const std::vector<uint8_t>& request, Reply* reply, int timeoutMs) {
-  if (!Connect()) return false;
+  const int ms = timeoutMs > 0 ? timeoutMs : options_.timeoutMs;
+  uint64_t deadline = MonotonicMicros() + static_cast<uint64_t>(ms) * 1000;
+  if (!Connect(true, deadline)) return false;
   if (started_) {
     // Tell what the new service met on its way up (reading its disc first), once.
     started_ = false;
@@ -178,30 +299,69 @@ bool DriveClient::Exchange(const std::vector<uint8_t>& request, Reply* reply, in
         !state.message.empty()) {
       std::fprintf(stderr, "kolibri-cd: %s\n", state.message.c_str());
     }
-    if (fd_ < 0) return false;
+    deadline = MonotonicMicros() + static_cast<uint64_t>(ms) * 1000;
+    if (!Connect(false, deadline)) return false;
   }
   std::vector<uint8_t> buffer(kMaxReply + 1);
-  if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
-      static_cast<ssize_t>(request.size())) {
-    close(fd_);
-    fd_ = -1;
-    return false;
+  bool again = false;
+  for (;;) {
+    if (!Connect(true, deadline)) return false;
+    SetTimeout(fd_, SO_SNDTIMEO, deadline);
+    ssize_t sent = send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
+    if (sent != static_cast<ssize_t>(request.size())) {
+      bool dropped = sent < 0 && (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN);
+      if (sent < 0 && errno == EAGAIN) {
+        NoteStuck();
+        reach_ = Reach::NoAnswer;
+        return false;
+      }
+      Disconnect();
+      reach_ = Reach::NoService;
+      if (dropped && !again) {
+        again = true;
+        continue;
+      }
+      return false;
+    }
+    SetTimeout(fd_, SO_RCVTIMEO, deadline);
+    ssize_t n;
+    do {
+      n = recv(fd_, buffer.data(), buffer.size(), 0);
+    } while (n < 0 && errno == EINTR && MonotonicMicros() < deadline);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      // No answer in time: the service is stuck (or far too slow), and a late answer must not
+      // be taken for the next request's.
+      NoteStuck();
+      reach_ = Reach::NoAnswer;
+      return false;
+    }
+    if (n <= 0) {
+      // The service closed the connection before it read the request (a silent client is
+      // dropped after a while; a service ends): asked again on a new one.
+      Disconnect();
+      reach_ = Reach::NoService;
+      if (!again) {
+        again = true;
+        continue;
+      }
+      return false;
+    }
+    if (!DecodeReply(buffer.data(), static_cast<size_t>(n), reply) ||
+        reply->result == Result::Refused) {
+      Disconnect();
+      reach_ = Reach::NoService;
+      return false;
+    }
+    if (reply->result == Result::Busy) {
+      reach_ = Reach::Busy;
+      uint64_t now = MonotonicMicros();
+      if (now + 20000 >= deadline) return false;
+      usleep(20000);
+      continue;
+    }
+    reach_ = Reach::Answered;
+    return true;
   }
-  int ms = timeoutMs > 0 ? timeoutMs : options_.timeoutMs;
-  timeval tv{ms / 1000, ms % 1000 * 1000};
-  setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ssize_t n;
-  do {
-    n = recv(fd_, buffer.data(), buffer.size(), 0);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0 || !DecodeReply(buffer.data(), static_cast<size_t>(n), reply) ||
-      reply->result == Result::Refused || reply->result == Result::Busy) {
-    // A late answer must not be taken for the next one's: start over.
-    close(fd_);
-    fd_ = -1;
-    return false;
-  }
-  return true;
 }
 
 CdStatus DriveClient::Simple(const Request& r, Reply* reply, bool* playing) {
@@ -236,13 +396,17 @@ bool DriveClient::Insert(const std::string& source, std::string* error) {
   r.path = Absolute(source);
   Reply reply;
   if (!Exchange(EncodeRequest(r), &reply, options_.slowTimeoutMs)) {
-    *error = "the drive cannot be reached";
+    *error = reach_ == Reach::Busy       ? "the drive is busy reading another disc"
+             : reach_ == Reach::NoAnswer ? "the drive does not answer"
+                                         : "the drive cannot be reached";
     return false;
   }
   if (reply.result == Result::Failed) {
     *error = reply.message;
     return false;
   }
+  // A service this client starts later on gets the disc the user put in.
+  if (!r.path.empty()) options_.source = r.path;
   return true;
 }
 
@@ -254,7 +418,7 @@ void DriveClient::Eject() {
 void DriveClient::SetVolume(int percent) {
   volume_ = percent < 0 ? 0 : percent > 100 ? 100 : percent;
   // No service, no music: the level goes with the next play.
-  if (!Connect(false)) return;
+  if (!Connect(false, MonotonicMicros() + 250000)) return;
   Reply reply;
   Exchange(EncodeRequest(MakeRequest(Op::Volume, volume_)), &reply, 250);
 }

@@ -23,6 +23,14 @@ struct ChangerDrive : CdDrive {
   virtual void Eject() = 0;
 };
 
+// How the last request to the service went.
+enum class Reach : uint8_t {
+  Answered,
+  Busy,       // the service is reading a disc, and stayed so until the request's time was up
+  NoAnswer,   // a service is there and does not answer (it is being replaced)
+  NoService,  // none runs, and none could be started
+};
+
 struct ClientOptions {
   std::string dir;            // the service's directory
   std::string helper;         // the service program, started when no service runs
@@ -46,19 +54,31 @@ class DriveClient final : public ChangerDrive {
 
   // What the service holds and the last problem it met; false when it cannot be reached.
   bool State(Reply* reply);
-  // One request and its reply; false when the service cannot be reached or does not answer.
+  // One request and its reply within `timeoutMs` (the options' when 0); false when the service
+  // cannot be reached, does not answer or stays busy. A busy service is asked again, and a
+  // connection that the service dropped unasked is made anew once.
   bool Exchange(const std::vector<uint8_t>& request, Reply* reply, int timeoutMs = 0);
+  Reach LastReach() const { return reach_; }
 
  private:
-  bool Connect(bool mayStart = true);
-  bool StartService();
+  bool Connect(bool mayStart, uint64_t deadline);
+  // Starts a service; its process, or 0 when none could be started.
+  pid_t StartService();
+  // A service that does not answer: its socket is noted and a replacement started, which
+  // takes the place over; until then requests wait (within their time) for the new socket.
+  void NoteStuck();
+  void Disconnect();
   CdStatus Simple(const Request& r, Reply* reply, bool* playing);
 
   ClientOptions options_;
   int fd_ = -1;
-  uint64_t lastStart_ = 0;  // when this client last tried to start the service
-  bool started_ = false;    // this client started the service and has yet to tell its problems
-  int volume_ = -1;         // the level to keep the service at; -1: none asked for
+  uint64_t lastStart_ = 0;   // when this client last tried to start the service
+  bool started_ = false;     // this client started the service and has yet to tell its problems
+  int volume_ = -1;          // the level to keep the service at; -1: none asked for
+  uint64_t stuck_ = 0;       // the socket (its inode) of a service that did not answer
+  uint64_t stuckSince_ = 0;  // when
+  uint64_t replaced_ = 0;    // the last such socket that a replacement was started for
+  Reach reach_ = Reach::NoService;
 };
 
 // The drive's logic inside the program, on the machine's clock (no service, no audio).
@@ -89,6 +109,9 @@ inline bool PeerAllowed(uid_t peer, uid_t self) {
 }
 
 uint64_t MonotonicMicros();
+
+// Whether a service in `dir` answers a request within `ms`.
+bool ServiceAnswers(const std::string& dir, int ms);
 
 // The helper beside the running program: <its directory>/kolibri-cd.
 std::string HelperBesideProgram();

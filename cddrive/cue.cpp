@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/cdrom.h"
+
 namespace cd {
 
 namespace {
@@ -224,11 +226,11 @@ struct Parser {
       for (size_t i = 1; i < w.size(); ++i) {
         std::string f = Upper(w[i]);
         if (f == "PRE") {
-          t->flags |= 0x01;
+          t->flags |= kCdPreEmphasis;
         } else if (f == "DCP") {
-          t->flags |= 0x02;
+          t->flags |= kCdCopyPermitted;
         } else if (f == "4CH") {
-          t->flags |= 0x08;
+          t->flags |= kCdFourChannels;
         } else if (f != "SCMS") {
           return Fail("unknown flag '" + w[i] + "'");
         }
@@ -295,20 +297,6 @@ int SectorBytes(TrackMode mode) {
 
 bool IsData(TrackMode mode) {
   return mode != TrackMode::Audio;
-}
-
-const char* ModeName(TrackMode mode) {
-  switch (mode) {
-    case TrackMode::Audio:
-      return "AUDIO";
-    case TrackMode::Mode1_2352:
-      return "MODE1/2352";
-    case TrackMode::Mode1_2048:
-      return "MODE1/2048";
-    case TrackMode::Mode2_2352:
-      return "MODE2/2352";
-  }
-  return "?";
 }
 
 }  // namespace cd

@@ -27,7 +27,7 @@ struct CueTrack {
   // Frames (75 a second); indexes are positions in the track's file, -1 when absent.
   int32_t index0 = -1, index1 = -1;
   int32_t pregap = 0, postgap = 0;
-  uint8_t flags = 0;  // control bits from FLAGS: 01h PRE, 02h DCP, 08h 4CH
+  uint8_t flags = 0;  // the control bits that FLAGS sets
 };
 
 struct CueSheet {
@@ -48,6 +48,5 @@ bool ParseCue(std::string_view text, CueSheet* sheet, CueError* error);
 // Bytes per sector in a binary file for a track of this mode.
 int SectorBytes(TrackMode mode);
 bool IsData(TrackMode mode);
-const char* ModeName(TrackMode mode);
 
 }  // namespace cd

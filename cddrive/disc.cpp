@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -33,6 +34,15 @@ std::string DirOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// A disc address or length as minutes:seconds.frames.
+std::string Msf(uint64_t frames) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%02llu:%02llu.%02llu", static_cast<unsigned long long>(frames / 4500),
+                static_cast<unsigned long long>(frames / 75 % 60),
+                static_cast<unsigned long long>(frames % 75));
+  return s;
 }
 
 std::string BaseOf(const std::string& path) {
@@ -149,6 +159,42 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name) {
 
 namespace {
 
+// A name that leaves the sheet's folder: absolute, or going up through "..".
+bool OutsideFolder(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (!name.empty() && name[0] == '/') return true;
+  std::istringstream parts(name);
+  std::string part;
+  while (std::getline(parts, part, '/')) {
+    if (part == "..") return true;
+  }
+  return false;
+}
+
+// A time in a file as minutes:seconds.frames.
+std::string FileTime(double seconds) {
+  return Msf(static_cast<uint64_t>(std::llround(seconds * kCdFramesPerSecond)));
+}
+
+// Decodes a sound file whole, once, and tells where it is damaged or ends before its header
+// says.
+template <typename Warn>
+void CheckSound(SoundFile* snd, const CueFile& file, const Warn& warn) {
+  constexpr uint32_t kBlock = 75;
+  std::vector<int16_t> samples(size_t{kBlock} * kSamplesPerSector);
+  for (uint32_t s = 0; s < snd->Sectors(); s += kBlock) {
+    snd->Read(s, std::min(kBlock, snd->Sectors() - s), samples.data());
+  }
+  for (const SoundFile::Damage& d : snd->Damaged()) {
+    warn(file.line, "'" + file.name + "' is damaged from " + FileTime(d.from) + " to " +
+                        FileTime(d.to) + ", which plays as silence");
+  }
+  if (snd->PlayableSeconds() + 1.0 / kCdFramesPerSecond < snd->ClaimedSeconds()) {
+    warn(file.line, "'" + file.name + "' ends at " + FileTime(snd->PlayableSeconds()) +
+                        ", before the " + FileTime(snd->ClaimedSeconds()) + " its header gives");
+  }
+}
+
 // A sheet's text, with `path` the sheet's (or the image's) own path for its name and directory.
 std::unique_ptr<Disc> OpenSheet(const std::string& text, const std::string& path,
                                 std::string* error, std::vector<std::string>* warnings) {
@@ -170,6 +216,9 @@ std::unique_ptr<Disc> OpenSheet(const std::string& text, const std::string& path
   std::vector<uint32_t> fileSectors(sheet.files.size());
   for (size_t f = 0; f < sheet.files.size(); ++f) {
     const CueFile& file = sheet.files[f];
+    if (OutsideFolder(file.name)) {
+      warn(file.line, "'" + file.name + "' lies outside the sheet's folder");
+    }
     std::string found = FindFileNoCase(dir, file.name);
     if (found.empty()) return fail(file.line, "no file '" + file.name + "' beside the sheet");
     uint64_t size = 0;
@@ -195,7 +244,8 @@ std::unique_ptr<Disc> OpenSheet(const std::string& text, const std::string& path
     std::string why;
     std::unique_ptr<SoundFile> snd = data ? nullptr : OpenSoundFile(found, &why);
     if (snd) {
-      fileSectors[f] = std::min(kMaxDiscFrames, snd->Sectors());
+      if (warnings) CheckSound(snd.get(), file, warn);
+      fileSectors[f] = std::min(kMaxFileSectors, snd->Sectors());
       disc->sources.push_back(std::make_unique<SoundSource>(std::move(snd)));
       continue;
     }
@@ -208,7 +258,7 @@ std::unique_ptr<Disc> OpenSheet(const std::string& text, const std::string& path
                           std::to_string(sectorBytes) + "-byte sectors");
     }
     fileSectors[f] = static_cast<uint32_t>(std::min<uint64_t>(
-        kMaxDiscFrames,
+        kMaxFileSectors,
         (size + static_cast<uint64_t>(sectorBytes) - 1) / static_cast<uint64_t>(sectorBytes)));
     disc->sources.push_back(std::move(raw));
   }
@@ -271,11 +321,13 @@ std::unique_ptr<Disc> OpenSheet(const std::string& text, const std::string& path
   CdDiscInfo& toc = disc->toc;
   toc.first = static_cast<uint8_t>(sheet.tracks.front().number);
   toc.last = static_cast<uint8_t>(sheet.tracks.back().number);
-  if (lba + 150 > kMaxDiscFrames) return fail(0, "the disc is longer than 99:59.74");
+  if (lba + 150 > kMaxDiscFrames) {
+    return fail(0, "the disc is " + Msf(lba + 150) + " long, more than a disc holds (99:59.74)");
+  }
   for (const CueTrack& t : sheet.tracks) {
     CdTrackInfo& info = toc.tracks[t.number];
     info.start = static_cast<uint32_t>(where(t.file, static_cast<uint32_t>(t.index1)) + 150);
-    info.control = static_cast<uint8_t>((IsData(t.mode) ? 0x40 : 0) | t.flags);
+    info.control = static_cast<uint8_t>((IsData(t.mode) ? kCdDataTrack : 0) | t.flags);
   }
   toc.leadOut = static_cast<uint32_t>(lba + 150);
   for (const CueTrack& t : sheet.tracks) {
@@ -305,7 +357,13 @@ std::unique_ptr<Disc> OpenImage(const std::string& path, std::string* error,
   bool notFile = false;
   int fd = OpenRegularForReading(path, &size, &notFile);
   if (fd < 0) {
-    *error = name + ": no such disc image";
+    *error = name +
+             (notFile ? ": not a file" : std::string(": cannot open it: ") + std::strerror(errno));
+    return nullptr;
+  }
+  if (size == 0) {
+    close(fd);
+    *error = name + ": an empty file, not a disc image";
     return nullptr;
   }
   std::string type = "BINARY", mode = "AUDIO";
@@ -387,6 +445,14 @@ std::unique_ptr<Disc> OpenDiscSource(const std::string& source, std::string* err
   bool exists = stat(source.c_str(), &st) == 0;
   if ((exists && S_ISBLK(st.st_mode)) || (!exists && source.rfind("/dev/", 0) == 0)) {
     return OpenCdioDisc(source, false, error);
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    const char* kind = S_ISDIR(st.st_mode)    ? "a directory"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                                              : "not a file";
+    *error = source + ": " + kind + ", not a disc image or CUE sheet";
+    return nullptr;
   }
   if (EndsWithNoCase(source, ".cue") || !exists) return OpenCueDisc(source, error, warnings);
   return OpenImage(source, error, warnings);

@@ -17,6 +17,8 @@ constexpr uint32_t kSamplesPerSector = kFramesPerSector * 2;
 constexpr uint32_t kSampleRate = 44100;
 // The last address a disc can have: 99:59.74.
 constexpr uint32_t kMaxDiscFrames = 99 * 4500 + 59 * 75 + 74;
+// The most sectors a file is taken to hold: far more than a disc, and few enough to add up.
+constexpr uint32_t kMaxFileSectors = 1u << 28;
 
 struct Disc {
   virtual ~Disc() = default;

@@ -62,13 +62,14 @@ CdStatus DriveCore::Stop(uint64_t nowMicros, bool* playing) {
   return disc_ ? CdStatus::Ready : CdStatus::NoDisc;
 }
 
-DriveCore::Chunk DriveCore::Pull(uint64_t untilMicros, uint32_t maxFrames) {
+DriveCore::Chunk DriveCore::Pull(uint64_t untilMicros, uint32_t maxFrames, bool wholeSectors) {
   Chunk c;
   c.restarted = restarted_;
   restarted_ = false;
   if (!disc_) return c;
   uint64_t to = std::min<uint64_t>(PlayedFrames(untilMicros), pulled_ + maxFrames);
   if (!active_) to = std::min(to, endFrames_);
+  if (wholeSectors && to < endFrames_) to -= to % kFramesPerSector;
   if (to <= pulled_) return c;
   c.disc = disc_;
   uint64_t base = static_cast<uint64_t>(start_) * kFramesPerSector;

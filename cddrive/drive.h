@@ -16,7 +16,6 @@ class DriveCore {
  public:
   // nullptr: the drive holds no disc.
   void Insert(std::shared_ptr<Disc> disc, uint64_t nowMicros);
-  bool HasDisc() const { return disc_ != nullptr; }
 
   CdStatus Toc(uint64_t nowMicros, CdDiscInfo* info, bool* playing);
   // Plays `count` frames from the address `start`; a range outside the disc is cut to it.
@@ -27,14 +26,16 @@ class DriveCore {
   uint32_t Position(uint64_t nowMicros) const;
 
   // What audio output pulls: the samples of the play from where it last pulled up to
-  // `untilMicros` (capped at the range's end, or where STOP stopped). `restarted` tells that a
+  // `untilMicros` (capped at the range's end, or where STOP stopped), at most `maxFrames` of them;
+  // with `wholeSectors` in whole sectors but for the range's last one, so that each read of a
+  // sound file goes on where the last ended. `restarted` tells that a
   // PLAY, STOP or disc change came since the last pull, so queued audio is stale.
   struct Chunk {
     std::shared_ptr<Disc> disc;
     uint64_t fromSample = 0, toSample = 0;  // stereo frames from disc address 0
     bool restarted = false;
   };
-  Chunk Pull(uint64_t untilMicros, uint32_t maxFrames);
+  Chunk Pull(uint64_t untilMicros, uint32_t maxFrames, bool wholeSectors = false);
 
  private:
   uint64_t PlayedFrames(uint64_t nowMicros) const;  // stereo frames since the play started

@@ -40,8 +40,12 @@ struct Reader {
   }
 };
 
+// A text of at most `max` bytes; one cut short is cut before a UTF-8 character, not inside it.
 void PutText(std::vector<uint8_t>* b, const std::string& s, size_t max) {
   size_t n = s.size() < max ? s.size() : max;
+  if (n < s.size()) {
+    while (n > 0 && (static_cast<uint8_t>(s[n]) & 0xC0) == 0x80) --n;
+  }
   Put16(b, static_cast<uint32_t>(n));
   b->insert(b->end(), s.begin(), s.begin() + static_cast<ptrdiff_t>(n));
 }
@@ -115,9 +119,9 @@ std::vector<uint8_t> EncodeReply(const Reply& r) {
     Put32(&payload, r.position);
     Put32(&payload, r.pid);
     PutText(&payload, r.source, kMaxPath);
-    PutText(&payload, r.message, 512);
+    PutText(&payload, r.message, kMaxMessage);
   } else if (r.result == Result::Failed) {
-    PutText(&payload, r.message, 512);
+    PutText(&payload, r.message, kMaxMessage);
   }
   std::vector<uint8_t> b;
   Put32(&b, kMagic);

@@ -14,9 +14,17 @@ namespace cd {
 
 constexpr uint32_t kMagic = 0x3144434B;  // "KCD1"
 constexpr size_t kMaxPath = 4096;
+// A reply's message (why a disc cannot be read, no audio device) is cut to this many bytes.
+constexpr size_t kMaxMessage = 1024;
 constexpr uint32_t kFullVolume = 100;
 constexpr size_t kMaxRequest = 8 + kMaxPath;
-constexpr size_t kMaxReply = 10 + 6 + 5 * kCdMaxTracks + 1024;
+// The largest reply of each kind: a table of contents of 99 tracks; a State with a path and a
+// message at their longest; a Failed insert with its message.
+constexpr size_t kMaxTocReply = 10 + 6 + 5 * kCdMaxTracks;
+constexpr size_t kMaxStateReply = 10 + 4 + 4 + 2 + kMaxPath + 2 + kMaxMessage;
+constexpr size_t kMaxFailedReply = 10 + 2 + kMaxMessage;
+constexpr size_t kMaxReply = kMaxStateReply > kMaxTocReply ? kMaxStateReply : kMaxTocReply;
+static_assert(kMaxReply >= kMaxFailedReply);
 
 enum class Op : uint8_t {
   Toc = 1,   // -> first, last, lead-out, then start and control of each track
@@ -36,7 +44,7 @@ enum class Result : uint8_t {
   Unknown = 0x12,  // an operation the service does not know
   Refused = 0x13,  // a connection of another user
   Failed = 0x14,   // the disc to insert cannot be read; the payload says why
-  Busy = 0x15,     // too many connections at once
+  Busy = 0x15,     // a disc is being read: ask again in a moment
 };
 
 struct Request {

@@ -25,7 +25,16 @@ int Status(const std::string& dir) {
   cd::DriveClient client(options);
   cd::Reply state;
   if (!client.State(&state)) {
-    std::printf("no drive service runs\n");
+    switch (client.LastReach()) {
+      case cd::Reach::Busy:
+        std::printf("the drive service is busy reading a disc\n");
+        break;
+      case cd::Reach::NoAnswer:
+        std::printf("the drive service does not answer\n");
+        break;
+      default:
+        std::printf("no drive service runs\n");
+    }
     return 1;
   }
   std::printf("service: process %u\nholds: %s\n", state.pid, state.source.c_str());
@@ -79,5 +88,6 @@ int main(int argc, char** argv) {
   // Started by a program run without sound (kolibri --no-sound).
   if (const char* v = std::getenv("KOLIBRI_SOUND"); v && !std::strcmp(v, "0"))
     options.sound = false;
+  options.signals = true;
   return cd::RunService(options);
 }

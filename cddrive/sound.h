@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace cd {
 
@@ -12,8 +13,18 @@ struct SoundFile {
   virtual ~SoundFile() = default;
   // 588-frame sectors from the file's start, the last one filled up with silence.
   virtual uint32_t Sectors() const = 0;
-  // `count` sectors from `sector` as interleaved samples; silence past the end.
+  // `count` sectors from `sector` as interleaved samples; silence past the end and where the
+  // file is damaged. Reading on from where the last read ended costs no seek.
   virtual void Read(uint32_t sector, uint32_t count, int16_t* out) = 0;
+
+  // What the reads so far met: stretches that could not be decoded (seconds of the file, from
+  // and to), and how long the file's header says it is when it plays shorter.
+  struct Damage {
+    double from, to;
+  };
+  virtual std::vector<Damage> Damaged() const { return {}; }
+  virtual double ClaimedSeconds() const { return 0; }
+  virtual double PlayableSeconds() const { return 0; }
 };
 
 // The file at `path` as sound; nullptr and the reason when it is none.

@@ -10,8 +10,10 @@ const SoundLibs* OpenSoundLibs(std::string* error) {
         snd.Find("sf_open_fd", &t->sf_open_fd);
         snd.Find("sf_close", &t->sf_close);
         snd.Find("sf_readf_float", &t->sf_readf_float);
+        snd.Find("sf_readf_short", &t->sf_readf_short);
         snd.Find("sf_seek", &t->sf_seek);
         snd.Find("sf_strerror", &t->sf_strerror);
+        snd.Find("sf_error", &t->sf_error);
         src.Find("src_new", &t->src_new);
         src.Find("src_delete", &t->src_delete);
         src.Find("src_reset", &t->src_reset);

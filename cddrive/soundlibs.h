@@ -12,8 +12,10 @@ struct SoundLibs {
   decltype(&::sf_open_fd) sf_open_fd;
   decltype(&::sf_close) sf_close;
   decltype(&::sf_readf_float) sf_readf_float;
+  decltype(&::sf_readf_short) sf_readf_short;
   decltype(&::sf_seek) sf_seek;
   decltype(&::sf_strerror) sf_strerror;
+  decltype(&::sf_error) sf_error;
   decltype(&::src_new) src_new;
   decltype(&::src_delete) src_delete;
   decltype(&::src_reset) src_reset;

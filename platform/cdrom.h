@@ -9,9 +9,16 @@
 constexpr uint32_t kCdFramesPerSecond = 75;
 constexpr int kCdMaxTracks = 99;
 
+// A track's control bits: the sub-channel's control nibble, in the high half of the byte that
+// the track info request answers with.
+constexpr uint8_t kCdPreEmphasis = 0x10;
+constexpr uint8_t kCdCopyPermitted = 0x20;
+constexpr uint8_t kCdDataTrack = 0x40;
+constexpr uint8_t kCdFourChannels = 0x80;
+
 struct CdTrackInfo {
   uint32_t start = 0;
-  uint8_t control = 0;  // bit 40h: a data track
+  uint8_t control = 0;
 };
 
 struct CdDiscInfo {

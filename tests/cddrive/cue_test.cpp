@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "cddrive/cue.h"
 #include "tests/cddrive/discs.h"
@@ -88,7 +91,7 @@ TEST(CueSheet, ParsesEachConstruct) {
   EXPECT_EQ(sheet.tracks[0].mode, cd::TrackMode::Mode1_2352);
   EXPECT_EQ(sheet.tracks[0].postgap, 150);
   EXPECT_EQ(sheet.tracks[1].pregap, 75);
-  EXPECT_EQ(sheet.tracks[1].flags, 0x03);
+  EXPECT_EQ(sheet.tracks[1].flags, kCdCopyPermitted | kCdPreEmphasis);
   EXPECT_EQ(sheet.tracks[1].file, 1);
   EXPECT_EQ(sheet.tracks[2].index0, 4500);
   EXPECT_EQ(sheet.tracks[2].index1, 4500 + 150 + 10);
@@ -161,7 +164,7 @@ std::vector<Layout> Layouts() {
        {150, 250, 400, 550},
        710,
        {0x40, 0, 0, 0}},
-      {"a disc that starts at track 3, with FLAGS, MODE2 data last",
+      {"a disc that starts at track 3, copying permitted, MODE2 data last",
        [](const ScratchDir& d) {
          AppendBin(d / "d.bin", 3, 300);
          AppendBin(d / "d.bin", 0, 300, 2352, true);
@@ -170,7 +173,25 @@ std::vector<Layout> Layouts() {
        "TRACK 04 MODE2/2352\nINDEX 01 00:04:00\n",
        {150, 450},
        750,
-       {0x02, 0x40}},
+       {0x20, 0x40}},
+      {"pre-emphasis",
+       [](const ScratchDir& d) { AppendBin(d / "d.bin", 1, 300); },
+       "FILE d.bin BINARY\nTRACK 01 AUDIO\nFLAGS PRE\nINDEX 01 00:00:00\n",
+       {150},
+       450,
+       {0x10}},
+      {"four channels",
+       [](const ScratchDir& d) { AppendBin(d / "d.bin", 1, 300); },
+       "FILE d.bin BINARY\nTRACK 01 AUDIO\nFLAGS 4CH\nINDEX 01 00:00:00\n",
+       {150},
+       450,
+       {0x80}},
+      {"every flag on a data track, SCMS without a bit of its own",
+       [](const ScratchDir& d) { AppendBin(d / "d.bin", 0, 300, 2352, true); },
+       "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nFLAGS 4CH SCMS PRE DCP\nINDEX 01 00:00:00\n",
+       {150},
+       450,
+       {0xF0}},
       {"Opus at 48 kHz and MP3, whatever type the sheet gives them",
        [](const ScratchDir& d) {
          WriteSine(d / "one.opus", 48000, 2, 2.0, SF_FORMAT_OGG | SF_FORMAT_OPUS);
@@ -305,6 +326,10 @@ TEST(CueDisc, ProblemsWithTheFilesNameTheSheetAndLine) {
        "disc.cue:1: 'pipe' is not a file"},
       {"bad syntax", "FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 1 0:0\n",
        "disc.cue:3: '0:0' is not mm:ss:ff"},
+      {"a disc of more than 100 minutes",
+       "FILE long.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+       "TRACK 02 AUDIO\nINDEX 01 99:00:00\n",
+       "disc.cue: the disc is 101:02.00 long, more than a disc holds (99:59.74)"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -312,6 +337,9 @@ TEST(CueDisc, ProblemsWithTheFilesNameTheSheetAndLine) {
     dir.Write("junk.txt", "this is not a sound");
     std::filesystem::create_directory(dir.path / "sub");
     ASSERT_EQ(mkfifo((dir.path / "pipe").c_str(), 0600), 0);
+    // 101 minutes of sectors, none of them stored.
+    dir.Write("long.bin", "");
+    std::filesystem::resize_file(dir.path / "long.bin", uint64_t{101} * 4500 * 2352);
     dir.Write("disc.cue", c.sheet);
     std::string error;
     EXPECT_FALSE(cd::OpenCueDisc(dir / "disc.cue", &error)) << c.what;
@@ -324,12 +352,76 @@ TEST(CueDisc, ProblemsWithTheFilesNameTheSheetAndLine) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo((dir.path / "pipe.cue").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo((dir.path / "feed.bin").c_str(), 0600), 0);
-  EXPECT_FALSE(cd::OpenDiscSource(dir / "pipe.cue", &error));
-  EXPECT_EQ(error, "pipe.cue: not a file");
-  EXPECT_FALSE(cd::OpenDiscSource(dir / "feed.bin", &error));
-  EXPECT_EQ(error, "feed.bin: no such disc image");
+  std::filesystem::create_directory(dir.path / "folder");
+  dir.Write("nothing.bin", "");
+  // What is not a disc is named as what it is.
+  const struct {
+    std::string source, error;
+  } notDiscs[] = {
+      {dir / "pipe.cue", dir / "pipe.cue" + ": a FIFO, not a disc image or CUE sheet"},
+      {dir / "feed.bin", dir / "feed.bin" + ": a FIFO, not a disc image or CUE sheet"},
+      {"/dev/zero", "/dev/zero: a character device, not a disc image or CUE sheet"},
+      {"/dev/null", "/dev/null: a character device, not a disc image or CUE sheet"},
+      {dir / "folder", dir / "folder" + ": a directory, not a disc image or CUE sheet"},
+      {"/proc/self/mem", "mem: an empty file, not a disc image"},
+      {dir / "nothing.bin", "nothing.bin: an empty file, not a disc image"},
+      {dir / "gone.bin", "gone.bin: cannot open the sheet: No such file or directory"},
+  };
+  for (const auto& n : notDiscs) {
+    EXPECT_FALSE(cd::OpenDiscSource(n.source, &error)) << n.source;
+    EXPECT_EQ(error, n.error);
+  }
   EXPECT_FALSE(cd::OpenDiscSource("empty", &error));
   EXPECT_EQ(error, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CueDisc, DamagedAndCutSoundFilesPlayWhatCanBeDecoded) {
+  ScratchDir dir;
+  DamagedFlacs(dir);
+  std::vector<int16_t> whole = TrackSamples(2, 1500);
+  for (const char* name : {"damaged.flac", "cut.flac"}) {
+    SCOPED_TRACE(name);
+    dir.Write("disc.cue",
+              std::string("FILE ") + name + " FLAC\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    std::string error;
+    auto disc = cd::OpenCueDisc(dir / "disc.cue", &error);
+    ASSERT_TRUE(disc) << error;
+    uint32_t sectors = disc->toc.leadOut - 150;
+    // Read as the drive plays: block after block, each going on where the last ended.
+    std::vector<int16_t> got(size_t{sectors} * cd::kSamplesPerSector);
+    for (uint32_t s = 0; s < sectors; s += 19) {
+      disc->ReadAudio(150 + s, std::min(19u, sectors - s), &got[size_t{s} * cd::kSamplesPerSector]);
+    }
+    // Every sector is the original or silence, and the silence is one short stretch. (The last
+    // sector of a cut file holds what is left, then silence.)
+    uint32_t same = 0, silent = 0, firstSilent = sectors, lastSilent = 0;
+    for (uint32_t s = 0; s + 1 < sectors; ++s) {
+      auto from = got.begin() + s * cd::kSamplesPerSector;
+      auto to = from + cd::kSamplesPerSector;
+      if (std::equal(from, to, whole.begin() + s * cd::kSamplesPerSector)) {
+        ++same;
+      } else if (std::all_of(from, to, [](int16_t v) { return v == 0; })) {
+        ++silent;
+        firstSilent = std::min(firstSilent, s);
+        lastSilent = s;
+      }
+    }
+    EXPECT_EQ(same + silent, sectors - 1);
+    if (std::string(name) == "cut.flac") {
+      // The table of contents ends where the file's frames do: about 40 % of 20 seconds.
+      EXPECT_NEAR(sectors, 600, 60);
+      EXPECT_EQ(silent, 0u);
+    } else {
+      EXPECT_EQ(sectors, 1500u) << "the length is the header's";
+      EXPECT_GT(firstSilent, 450u);
+      EXPECT_LT(lastSilent - firstSilent, 150u) << "at most 2 seconds are lost";
+      EXPECT_EQ(silent, lastSilent - firstSilent + 1);
+    }
+  }
 }
 
 }  // namespace

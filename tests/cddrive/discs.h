@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -93,4 +94,19 @@ inline void AppendBin(const std::string& path, int track, uint32_t sectors, int 
     out.put(static_cast<char>(u & 0xff));
     out.put(static_cast<char>(u >> 8));
   }
+}
+
+// A FLAC of 20 seconds of track 2's samples, damaged or cut short at 40 % of its bytes.
+inline void DamagedFlacs(const ScratchDir& dir) {
+  WriteSound(dir / "whole.flac", 2, 1500, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  std::ifstream in(dir / "whole.flac", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t at = bytes.size() * 4 / 10;
+  dir.Write("cut.flac", bytes.substr(0, at));
+  uint32_t noise = 12345;
+  for (size_t i = at; i < at + bytes.size() / 50; ++i) {
+    noise = noise * 1103515245 + 12345;
+    bytes[i] = static_cast<char>(noise >> 16);
+  }
+  dir.Write("damaged.flac", bytes);
 }

@@ -63,6 +63,19 @@ TEST(DriveCore, StopStopsAndOutputGetsExactlyWhatPlayed) {
     all.insert(all.end(), part.begin(), part.end());
   }
   EXPECT_EQ(all, TrackSamples(3, 100));
+  // In whole sectors, each chunk begins where the last ended, on a sector's start.
+  drive.Play(4 * kSecond, 650, 100, &playing);
+  all.clear();
+  for (uint64_t t = 4 * kSecond; t < 7 * kSecond; t += 7919) {
+    cd::DriveCore::Chunk c = drive.Pull(t, 4096, true);
+    if (c.disc) {
+      EXPECT_EQ(c.fromSample % cd::kFramesPerSector, 0u);
+      EXPECT_EQ(c.toSample % cd::kFramesPerSector, 0u);
+    }
+    cd::ReadChunk(c, &part);
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(all, TrackSamples(3, 100));
 
   drive.Play(5 * kSecond, 150, 600, &playing);
   cd::DriveCore::Chunk c = drive.Pull(5 * kSecond, 4096);

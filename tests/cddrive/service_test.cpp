@@ -1,8 +1,10 @@
 // The drive service as programs meet it: started on demand, playing on after its client,
 // shared by clients, refusing strangers and garbage, ending when idle. Each test has its own
 // socket directory and capture file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -20,6 +24,18 @@
 #include "tests/support/eventually.h"
 
 namespace {
+
+// Whether a process has ended (gone, or a zombie nobody reaped yet), waiting for it a while.
+bool Ended(pid_t pid) {
+  return Eventually(
+      [&] {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t paren = text.rfind(") ");
+        return paren == std::string::npos || text[paren + 2] == 'Z' || text[paren + 2] == 'X';
+      },
+      60);
+}
 
 // Five short tracks in one BIN: 40, 50, 30, 45 and 35 sectors.
 const uint32_t kSectors[] = {40, 50, 30, 45, 35};
@@ -43,9 +59,44 @@ struct ServiceTest : ::testing::Test {
     dir.Write("disc.cue", sheet);
     setenv("KOLIBRI_CD_CAPTURE", capture.c_str(), 1);
     setenv("KOLIBRI_CD_IDLE", "1", 1);
+    // What the sanitizers find in a service a test starts is written where the test looks.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      const char* old = std::getenv(name);
+      saved.emplace_back(name, old ? old : "");
+      std::string value =
+          (old && *old ? std::string(old) + ":" : "") + "log_path=" + dir / "sanitizer";
+      setenv(name, value.c_str(), 1);
+    }
   }
 
-  void TearDown() override { WaitForServiceEnd(); }
+  void TearDown() override {
+    EXPECT_TRUE(WaitForServiceEnd());
+    if (pid_t last = LockHolder()) {
+      EXPECT_TRUE(Ended(last)) << "service " << last;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+      if (entry.path().filename().string().rfind("sanitizer", 0) != 0) continue;
+      std::ifstream in(entry.path());
+      ADD_FAILURE() << "a drive service's sanitizer report:\n" << in.rdbuf();
+    }
+    for (const auto& [name, value] : saved) {
+      if (value.empty()) {
+        unsetenv(name.c_str());
+      } else {
+        setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  std::vector<std::pair<std::string, std::string>> saved;
+
+  // The process that took the directory's lock last, as it wrote there.
+  pid_t LockHolder() {
+    std::ifstream in(runtime + "/kolibri-cd/lock");
+    long pid = 0;
+    in >> pid;
+    return static_cast<pid_t>(pid);
+  }
 
   cd::ClientOptions Options(const std::string& disc = "") {
     cd::ClientOptions o;
@@ -65,6 +116,20 @@ struct ServiceTest : ::testing::Test {
           return stat(SocketPath().c_str(), &st) != 0;
         },
         60);
+  }
+
+  // Whether the client's drive becomes ready within `seconds`, asking again and again.
+  static bool ReadyWithin(cd::DriveClient* client, int seconds) {
+    CdDiscInfo toc;
+    bool playing;
+    return Eventually([&] { return client->Disc(&toc, &playing) == CdStatus::Ready; }, seconds,
+                      100);
+  }
+
+  // The service's process, as it tells.
+  pid_t ServicePid(cd::DriveClient* client) {
+    cd::Reply state;
+    return client->State(&state) ? static_cast<pid_t>(state.pid) : 0;
   }
 
   // The samples in the capture file once it holds `frames` stereo frames (or after a minute).
@@ -92,6 +157,16 @@ struct ServiceTest : ::testing::Test {
     bool playing = true;
     return Eventually([&] { return client.Disc(&toc, &playing) == CdStatus::Ready && !playing; },
                       60);
+  }
+
+  // Whether the service still holds a raw connection (it has not closed it).
+  static bool IsOpen(int fd) {
+    uint8_t byte;
+    ssize_t n = recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n < 0 && errno == EAGAIN;
+  }
+  static int Open(const std::vector<int>& fds) {
+    return static_cast<int>(std::count_if(fds.begin(), fds.end(), IsOpen));
   }
 
   // A raw connection to the service, for what a client of ours never sends.
@@ -283,29 +358,48 @@ TEST_F(ServiceTest, GarbageIsAnsweredAndTheServiceLivesOn) {
   close(fd);
   ASSERT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
   EXPECT_EQ(toc.last, 5);
-  // Connections past 64 are told the service is busy, and the others go on.
+  // Past 64 connections, the one silent longest makes room: 70 that say nothing lock out no
+  // client that speaks. The client, silent since its last request, loses its connection
+  // first, then the first six; its new connection closes one more.
   std::vector<int> many;
   for (int i = 0; i < 70; ++i) many.push_back(Raw());
-  int busy = 0;
-  std::vector<bool> answered(many.size(), false);
-  Eventually(
-      [&] {
-        for (size_t i = 0; i < many.size(); ++i) {
-          uint8_t buffer[cd::kMaxReply];
-          if (answered[i]) continue;
-          ssize_t n = recv(many[i], buffer, sizeof buffer, MSG_DONTWAIT);
-          cd::Reply reply;
-          if (n <= 0) continue;
-          answered[i] = true;
-          busy += cd::DecodeReply(buffer, static_cast<size_t>(n), &reply) &&
-                  reply.result == cd::Result::Busy;
-        }
-        return busy >= 7;
-      },
-      60);
+  EXPECT_TRUE(Eventually([&] { return Open(many) <= 64; }, 60));
+  EXPECT_EQ(Open(many), 64);
+  ASSERT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+  EXPECT_EQ(Open(many), 63) << "its answer came after the room was made";
+  for (size_t i = 0; i < many.size(); ++i) {
+    EXPECT_EQ(IsOpen(many[i]), i >= 7) << "the oldest are closed, connection " << i;
+  }
   for (int m : many) close(m);
-  EXPECT_EQ(busy, 7);
-  EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+}
+
+TEST_F(ServiceTest, TheLargestRepliesReachTheirClients) {
+  // A disc whose path is nearly as long as a path can be: its State is the largest reply.
+  std::filesystem::path deep = dir.path;
+  while (deep.string().size() < 3800) deep /= std::string(240, 'd');
+  std::filesystem::create_directories(deep);
+  std::filesystem::copy_file(dir / "disc.bin", deep / "disc.bin");
+  std::filesystem::copy_file(dir / "disc.cue", deep / "disc.cue");
+  std::string sheet = (deep / "disc.cue").string();
+  ASSERT_LT(sheet.size(), cd::kMaxPath);
+  cd::DriveClient client(Options());
+  std::string error;
+  ASSERT_TRUE(client.Insert(sheet, &error)) << error;
+  cd::Reply state;
+  ASSERT_TRUE(client.State(&state));
+  EXPECT_EQ(state.source, sheet);
+  std::string command =
+      std::string(KOLIBRI_CD_HELPER) + " --status --dir " + runtime + "/kolibri-cd";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << output;
+  EXPECT_NE(output.find("holds: " + sheet + "\n"), std::string::npos) << output;
+  // A refused disc of such a path is answered as that.
+  EXPECT_FALSE(client.Insert(sheet + "x", &error));
+  EXPECT_EQ(error, "disc.cuex: cannot open the sheet: No such file or directory");
 }
 
 TEST_F(ServiceTest, AnotherUsersConnectionIsRefused) {
@@ -353,37 +447,121 @@ TEST_F(ServiceTest, EndsWhenIdleAndIsStartedAgain) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(stat((runtime + "/kolibri-cd").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    // A connected client keeps it, idle or not: longer than its idle time passes.
-    usleep(1500000);
-    EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+    // A client that speaks keeps it, past its idle time of a second.
+    pid_t pid = ServicePid(&client);
+    for (int i = 0; i < 6; ++i) {
+      usleep(300000);
+      EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
+    }
+    EXPECT_EQ(ServicePid(&client), pid);
   }
+  // A connection that says nothing does not: it is dropped, and the service ends.
+  int silent = Raw();
   EXPECT_TRUE(WaitForServiceEnd());
+  close(silent);
   cd::DriveClient again(Options());
   CdDiscInfo toc;
   bool playing;
   EXPECT_EQ(again.Disc(&toc, &playing), CdStatus::Ready);
 }
 
-TEST_F(ServiceTest, AServiceThatHangsOrDiesIsNotReadyWithoutHangingItsClient) {
+TEST_F(ServiceTest, AServiceThatStopsAnsweringIsNotReadyThenReplaced) {
   cd::DriveClient client(Options());
   CdDiscInfo toc;
   bool playing;
   ASSERT_EQ(client.Disc(&toc, &playing), CdStatus::Ready);
-  cd::Reply state;
-  ASSERT_TRUE(client.State(&state));
-  auto pid = static_cast<pid_t>(state.pid);
-  ASSERT_GT(pid, 1);
-  kill(pid, SIGSTOP);
-  // The answer does not come within the client's time-out.
+  pid_t stopped = ServicePid(&client);
+  ASSERT_GT(stopped, 1);
+  kill(stopped, SIGSTOP);
+  // The answer does not come within the client's time: not ready, and no hang.
   EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::NotReady);
-  kill(pid, SIGKILL);
-  kill(pid, SIGCONT);
-  // Just started, the service is not started again at once; the drive is simply not ready.
-  EXPECT_EQ(client.Play(150, 75, &playing), CdStatus::NotReady);
-  // Gone, or a zombie its new parent has not reaped yet.
-  Eventually([&] { return kill(pid, 0) != 0; }, 5);
-  // Later a request starts a new one.
-  EXPECT_TRUE(Eventually([&] { return client.Disc(&toc, &playing) == CdStatus::Ready; }, 60, 200));
+  EXPECT_EQ(client.LastReach(), cd::Reach::NoAnswer);
+  // Meanwhile a new service takes the stuck one's place and ends it.
+  EXPECT_TRUE(ReadyWithin(&client, 60));
+  EXPECT_TRUE(Ended(stopped));
+  pid_t replacement = ServicePid(&client);
+  ASSERT_GT(replacement, 1);
+  EXPECT_NE(replacement, stopped);
+  // One that dies is started anew by a later request.
+  kill(replacement, SIGKILL);
+  EXPECT_TRUE(Ended(replacement));
+  EXPECT_TRUE(ReadyWithin(&client, 60));
+}
+
+TEST_F(ServiceTest, SignalsEndAPlayingServiceCleanly) {
+  const struct {
+    int signal;
+    bool speakers;  // through SDL, which would take the signals over
+  } cases[] = {{SIGTERM, true}, {SIGINT, false}, {SIGHUP, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal));
+    std::string device = dir / "device.raw";
+    if (c.speakers) {
+      unsetenv("KOLIBRI_CD_CAPTURE");
+      setenv("SDL_AUDIODRIVER", "disk", 1);
+      setenv("SDL_DISKAUDIOFILE", device.c_str(), 1);
+    } else {
+      setenv("KOLIBRI_CD_CAPTURE", capture.c_str(), 1);
+    }
+    cd::DriveClient client(Options());
+    bool playing;
+    ASSERT_EQ(client.Play(Start(1), Start(6) - Start(1), &playing), CdStatus::Ready);
+    EXPECT_TRUE(playing);
+    pid_t pid = ServicePid(&client);
+    ASSERT_GT(pid, 1);
+    kill(pid, c.signal);
+    EXPECT_TRUE(Ended(pid));
+    struct stat st;
+    EXPECT_NE(stat(SocketPath().c_str(), &st), 0) << "the socket is removed";
+    int lock = open((runtime + "/kolibri-cd/lock").c_str(), O_RDWR);
+    EXPECT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << "the lock is free";
+    close(lock);
+  }
+}
+
+TEST_F(ServiceTest, AServiceWhoseSocketIsGoneEndsItsPlay) {
+  cd::DriveClient client(Options());
+  bool playing;
+  ASSERT_EQ(client.Play(Start(1), Start(6) - Start(1), &playing), CdStatus::Ready);
+  pid_t pid = ServicePid(&client);
+  ASSERT_GT(pid, 1);
+  ASSERT_EQ(unlink(SocketPath().c_str()), 0);
+  EXPECT_TRUE(Ended(pid));
+}
+
+TEST_F(ServiceTest, ACaptureThatIsNotARegularFileIsNeitherEmptiedNorWaitedOn) {
+  std::string fifo = dir / "fifo", folder = dir / "folder";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder);
+  const struct {
+    std::string path, problem;
+  } cases[] = {
+      {fifo, "cannot write " + fifo + ": not a regular file"},
+      {"/dev/null", "cannot write /dev/null: not a regular file"},
+      {folder, "cannot write " + folder + ": Is a directory"},
+  };
+  for (const auto& c : cases) {
+    setenv("KOLIBRI_CD_CAPTURE", c.path.c_str(), 1);
+    cd::DriveClient client(Options());
+    cd::Reply state;
+    ASSERT_TRUE(client.State(&state)) << c.path;
+    EXPECT_EQ(state.message, c.problem);
+    CdDiscInfo toc;
+    bool playing;
+    EXPECT_EQ(client.Play(Start(2), kSectors[1], &playing), CdStatus::Ready) << "it plays silently";
+    client.Stop(&playing);
+    EXPECT_TRUE(ServicePid(&client) > 0);
+    client.Eject();
+    EXPECT_EQ(client.Disc(&toc, &playing), CdStatus::NoDisc);
+    // The next case's service starts with its own capture.
+    pid_t pid = ServicePid(&client);
+    ASSERT_GT(pid, 1);
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(Ended(pid));
+  }
+  struct stat st;
+  EXPECT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(ServiceTest, WithoutAServiceRequestsAnswerNotReady) {

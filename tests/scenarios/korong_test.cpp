@@ -1,10 +1,16 @@
 // The CD player run as the real program on the headless host, alone and from the magazine.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -257,6 +263,89 @@ TEST(KorongProgram, FromTheMagazineTheMusicPlaysOnAndASecondStartStopsIt) {
   cd = CdRequests(stopped);
   ASSERT_FALSE(cd.empty());
   EXPECT_EQ(cd[0], "cd info 10 0100");
+}
+
+// A drive service that stops answering (stopped by a signal): the player's first request ends,
+// in the client's time, as "not ready", and the disc wait shows; meanwhile a new service takes
+// the stuck one's place and ends it, and the wait ends with the disc.
+TEST(KorongProgram, AStuckDriveServiceIsNotReadyThenReplaced) {
+  char pattern[] = "/tmp/kolibri-korong-stuck-XXXXXX";
+  std::string runtime = mkdtemp(pattern);
+  struct Removed {
+    std::string path;
+    ~Removed() { std::filesystem::remove_all(path); }
+  } removed{runtime};
+  // The disc lies beside the services, which outlive the runs.
+  Scenario disc;
+  AddDisc(&disc, TwelveSeconds());
+  for (const auto& [name, bytes] : disc.files) {
+    std::ofstream(runtime + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string sheet = runtime + "/disc.cue", dir = runtime + "/kolibri-cd";
+  // What the sanitizers find in the player and its services lands here, for the check below.
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const char* old = std::getenv(name);
+    saved.emplace_back(name, old ? old : "");
+    std::string value =
+        (old && *old ? std::string(old) + ":" : "") + "log_path=" + runtime + "/sanitizer";
+    setenv(name, value.c_str(), 1);
+  }
+
+  pid_t first = fork();
+  if (first == 0) {
+    setsid();
+    setenv("KOLIBRI_CD_IDLE", "2", 1);
+    setenv("KOLIBRI_CD_CAPTURE", (runtime + "/capture.wav").c_str(), 1);
+    std::string helper = std::string(KOLIBRI_ISSUE_DIR) + "/kolibri-cd";
+    execl(helper.c_str(), "kolibri-cd", "--dir", dir.c_str(), "--disc", sheet.c_str(), nullptr);
+    _exit(127);
+  }
+  // Once it answers, it is stopped.
+  std::string status = std::string(KOLIBRI_ISSUE_DIR) + "/kolibri-cd --status --dir " + dir;
+  bool answers = false;
+  for (int i = 0; i < 500 && !answers; ++i) {
+    answers = std::system((status + " >/dev/null").c_str()) == 0;
+    if (!answers) usleep(20000);
+  }
+  ASSERT_TRUE(answers);
+  kill(first, SIGSTOP);
+
+  Scenario s = Player("stuck-service", "wait 60000\ntype 0\nkey Enter\n");
+  s.env = {{"XDG_RUNTIME_DIR", runtime},
+           {"KOLIBRI_CD", sheet},
+           {"KOLIBRI_CD_CAPTURE", runtime + "/capture.wav"}};
+  RunResult run = RunScenario(s);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  std::vector<std::string> cd = CdRequests(run);
+  ASSERT_FALSE(cd.empty());
+  EXPECT_EQ(cd.front(), "cd info 10 8102") << "not ready";
+  EXPECT_NE(std::find(cd.begin(), cd.end(), "cd info 10 0100"), cd.end()) << "then the disc";
+  std::vector<std::string> rows = Rows(ReadText(run.directory + "/end.txt"));
+  EXPECT_EQ(At(rows[4], 37), "02: 00:01.00  Zene");
+  EXPECT_EQ(Left(rows[6]), "A lejátszás megállítása.");
+  // The stuck service was ended (and is reaped here, its parent).
+  int waited = -1;
+  EXPECT_EQ(waitpid(first, &waited, 0), first);
+  // The replacement ends when idle; then nothing the sanitizers said may be left.
+  bool gone = false;
+  for (int i = 0; i < 2000 && !gone; ++i) {
+    gone = !std::filesystem::exists(dir + "/drive");
+    if (!gone) usleep(10000);
+  }
+  EXPECT_TRUE(gone);
+  for (const auto& [name, value] : saved) {
+    if (value.empty()) {
+      unsetenv(name.c_str());
+    } else {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
+    if (entry.path().filename().string().rfind("sanitizer", 0) == 0) {
+      ADD_FAILURE() << "a sanitizer report: " << ReadText(entry.path().string());
+    }
+  }
 }
 
 TEST(KorongProgram, WithoutTheExtensionItSaysSoAndEndsOnAKey) {

@@ -56,6 +56,37 @@ TEST(KmtoolDisc, NamesWhatIsWrongWithTheSheetOrItsFiles) {
   }
 }
 
+TEST(KmtoolDisc, NamesDamagedAndShortSoundFilesAndNamesOutsideTheFolder) {
+  ScratchDir dir;
+  DamagedFlacs(dir);
+  std::filesystem::create_directory(dir.path / "sub");
+  AppendBin(dir / "a.bin", 1, 400);
+  dir.Write("damaged.cue", "FILE damaged.flac FLAC\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+  dir.Write("cut.cue", "FILE cut.flac FLAC\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+  dir.Write("sub/up.cue", "FILE ../a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+  dir.Write("absolute.cue",
+            "FILE \"" + dir / "a.bin" + "\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+  const struct {
+    std::string sheet;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"damaged.cue",
+       {"warning: damaged.cue:1: 'damaged.flac' is damaged from 00:0", ", which plays as silence\n",
+        "    1  00:02.00  00:20.00  audio"}},
+      {"cut.cue",
+       {"warning: cut.cue:1: 'cut.flac' ends at 00:0", ", before the 00:20.00 its header gives\n"}},
+      {"sub/up.cue", {"warning: up.cue:1: '../a.bin' lies outside the sheet's folder\n"}},
+      {"absolute.cue",
+       {"warning: absolute.cue:1: '" + dir / "a.bin" + "' lies outside the sheet's folder\n"}},
+  };
+  for (const auto& c : cases) {
+    CommandResult r = Disc(dir / c.sheet);
+    EXPECT_EQ(r.status, 0) << c.sheet << r.output;
+    for (const std::string& s : c.says) EXPECT_NE(r.output.find(s), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("no problems"), std::string::npos) << r.output;
+  }
+}
+
 TEST(KmtoolDisc, TheSampleDiscHasNoProblems) {
   std::string sheet = std::string(KOLIBRI_ISSUE_DIR) + "/cd/disc.cue";
   if (!std::filesystem::exists(sheet)) GTEST_SKIP() << "the sample disc is not in the issue";

@@ -35,7 +35,7 @@ int RunDisc(const std::vector<std::string>& args) {
   for (int t = toc.first; t <= toc.last; ++t) {
     uint32_t start = toc.tracks[t].start;
     uint32_t end = t == toc.last ? toc.leadOut : toc.tracks[t + 1].start;
-    bool data = toc.tracks[t].control & 0x40;
+    bool data = toc.tracks[t].control & kCdDataTrack;
     if (!data) audio += end - start;
     std::printf("%5d  %s  %s  %-5s  %02Xh\n", t, Msf(start).c_str(), Msf(end - start).c_str(),
                 data ? "data" : "audio", toc.tracks[t].control);
