@@ -73,10 +73,13 @@ struct SndFile final : SoundFile {
   }
 
   // Puts the decoder at `pos`; one that has lost its way is replaced by a fresh one first,
-  // and so is one that cannot get there.
+  // and so is one that cannot get there. The seek goes by the file's start: libsndfile's
+  // Vorbis decoder, seeking on from where it stands, can land a few samples off, and from the
+  // start it is exact.
   bool SeekTo(uint64_t pos, bool fresh = false) {
     auto at = static_cast<sf_count_t>(pos);
-    if (!fresh && file && decoderAt != kNowhere && lib->sf_seek(file, at, SEEK_SET) == at) {
+    if (!fresh && file && decoderAt != kNowhere && lib->sf_seek(file, 0, SEEK_SET) == 0 &&
+        lib->sf_seek(file, at, SEEK_SET) == at) {
       decoderAt = pos;
       return true;
     }

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
 
 #include "cddrive/cue.h"
+#include "cddrive/sound.h"
 #include "tests/cddrive/discs.h"
 
 namespace {
@@ -421,6 +423,50 @@ TEST(CueDisc, DamagedAndCutSoundFilesPlayWhatCanBeDecoded) {
       EXPECT_LT(lastSilent - firstSilent, 150u) << "at most 2 seconds are lost";
       EXPECT_EQ(silent, lastSilent - firstSilent + 1);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A lossy file read where a play starts, after reads elsewhere: what a decoder gives there from
+// the file's start, sample for sample (a decoder that seeks from where it happens to stand can
+// land a few samples off).
+TEST(CueDisc, ALossyFileReadsTheSameSamplesWhereverAPlayStarts) {
+  ScratchDir dir;
+  const uint32_t sectors = 1500;  // 20 seconds of two tones in each channel
+  {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* f = sf_open((dir / "music.ogg").c_str(), SFM_WRITE, &info);
+    ASSERT_TRUE(f);
+    std::vector<int16_t> tones(size_t{sectors} * cd::kSamplesPerSector);
+    for (size_t i = 0; i < tones.size() / 2; ++i) {
+      tones[2 * i] = static_cast<int16_t>(8000 * std::sin(i * 0.05) + 3000 * std::sin(i * 0.31));
+      tones[2 * i + 1] = static_cast<int16_t>(7000 * std::sin(i * 0.07));
+    }
+    sf_writef_short(f, tones.data(), static_cast<sf_count_t>(tones.size() / 2));
+    sf_close(f);
+  }
+  std::string why;
+  auto whole = cd::OpenSoundFile(dir / "music.ogg", &why);
+  ASSERT_TRUE(whole) << why;
+  std::vector<int16_t> all(size_t{whole->Sectors()} * cd::kSamplesPerSector);
+  whole->Read(0, whole->Sectors(), all.data());
+  auto sound = cd::OpenSoundFile(dir / "music.ogg", &why);
+  ASSERT_TRUE(sound) << why;
+  std::vector<int16_t> got(8 * cd::kSamplesPerSector);
+  uint32_t state = 12345;
+  for (int play = 0; play < 40; ++play) {
+    state = state * 1103515245 + 12345;
+    const uint32_t at = (state >> 8) % (sectors - 8);
+    sound->Read(at, 8, got.data());
+    ASSERT_TRUE(
+        std::equal(got.begin(), got.end(), all.begin() + size_t{at} * cd::kSamplesPerSector))
+        << "a play from sector " << at;
   }
 }
 
