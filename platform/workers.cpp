@@ -20,8 +20,9 @@ struct Pool {
   WorkBatch* current = nullptr;
   int busy = 0;  // workers inside the current batch
   bool closing = false;
-  int count = 0;   // threads started
-  int active = 0;  // of them, those that take part in the current batch: the first ones
+  int count = 0;      // threads started
+  int active = 0;     // of them, those that take part in the current batch: the first ones
+  bool full = false;  // a thread could not be started: the pool stays as it is
   std::thread threads[kMaxWorkers];
 
   ~Pool() {
@@ -83,11 +84,12 @@ int UsableProcessors() {
 // the items the caller does not run itself. Starts what is missing; returns how many there are.
 int StartWorkers(int items) {
   int wanted = std::min({UsableProcessors() - 1, items - 1, kMaxWorkers});
-  for (int i = pool.count; i < wanted; ++i) {
+  for (int i = pool.count; i < wanted && !pool.full; ++i) {
     try {
       pool.threads[i] = std::thread(WorkerMain, i);
     } catch (const std::system_error&) {
-      break;  // fewer workers; the caller's thread covers the rest
+      pool.full = true;  // fewer workers; the caller's thread covers the rest
+      break;
     }
     pool.count = i + 1;
   }
