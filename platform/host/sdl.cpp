@@ -69,7 +69,7 @@ bool SdlHost::Execute(const std::string& path, const std::string& tail) {
   unsetenv("KOLIBRI_WINDOW");
   SDL_RestoreWindow(video.window);
   if (full) {
-    SDL_SetWindowFullscreen(video.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    video.SetFullscreen(true);
   } else {
     SDL_SetWindowPosition(video.window, x, y);
   }

@@ -60,6 +60,7 @@
   X(SDL_SetWindowIcon) \
   X(SDL_SetWindowMinimumSize) \
   X(SDL_SetWindowPosition) \
+  X(SDL_SetWindowSize) \
   X(SDL_SetWindowTitle) \
   X(SDL_ShowCursor) \
   X(SDL_ShowWindow) \
@@ -73,10 +74,15 @@
 
 // clang-format on
 
+// Declared by SDL_syswm.h, which brings Xlib's names along: only the file that asks for the
+// window's X11 handles includes it.
+struct SDL_SysWMinfo;
+
 struct SdlApi {
 #define KOLIBRI_SDL_POINTER(name) decltype(&::name) name = nullptr;
   KOLIBRI_SDL_FUNCTIONS(KOLIBRI_SDL_POINTER)
 #undef KOLIBRI_SDL_POINTER
+  SDL_bool (*SDL_GetWindowWMInfo)(SDL_Window* window, SDL_SysWMinfo* info) = nullptr;
 };
 extern SdlApi Sdl;
 
@@ -115,6 +121,7 @@ bool LoadSdl(std::string* error);
 #define SDL_GetWindowSizeInPixels Sdl.SDL_GetWindowSizeInPixels
 #define SDL_GetWindowSurface Sdl.SDL_GetWindowSurface
 #define SDL_GetWindowTitle Sdl.SDL_GetWindowTitle
+#define SDL_GetWindowWMInfo Sdl.SDL_GetWindowWMInfo
 #define SDL_HideWindow Sdl.SDL_HideWindow
 #define SDL_Init Sdl.SDL_Init
 #define SDL_InitSubSystem Sdl.SDL_InitSubSystem
@@ -135,6 +142,7 @@ bool LoadSdl(std::string* error);
 #define SDL_SetWindowIcon Sdl.SDL_SetWindowIcon
 #define SDL_SetWindowMinimumSize Sdl.SDL_SetWindowMinimumSize
 #define SDL_SetWindowPosition Sdl.SDL_SetWindowPosition
+#define SDL_SetWindowSize Sdl.SDL_SetWindowSize
 #define SDL_SetWindowTitle Sdl.SDL_SetWindowTitle
 #define SDL_ShowCursor Sdl.SDL_ShowCursor
 #define SDL_ShowWindow Sdl.SDL_ShowWindow

@@ -13,6 +13,7 @@
 
 #include "platform/host/files.h"
 #include "platform/host/sdl_parts.h"
+#include "platform/host/sdl_x11.h"
 #include "platform/host/usersettings.h"
 #include "platform/mouse.h"
 #include "platform/textfont.h"
@@ -127,6 +128,8 @@ bool SdlVideo::Open(const SdlOptions& options, std::string* error) {
     *error = SDL_GetError();
     return false;
   }
+  windowed = SDL_Rect{x, y, w, h};
+  if (options.user.fullscreen && WithoutWindowManager(window)) FillScreenWithWindow(window);
   SDL_SetWindowMinimumSize(window, 320, 240);
   SetWindowIcon(window);
   presenter = Presenter::Surface;
@@ -288,9 +291,28 @@ bool SdlVideo::Fullscreen() {
   return SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
-void SdlVideo::ToggleFullscreen() {
-  SDL_SetWindowFullscreen(window, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void SdlVideo::SetFullscreen(bool on) {
+  bool was = Fullscreen();
+  if (on && !was) {
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+  }
+  SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  // Without a window manager nobody else sizes the window: it covers the screen, and goes back
+  // where it was.
+  if (WithoutWindowManager(window)) {
+    if (on) {
+      FillScreenWithWindow(window);
+    } else if (was) {
+      SDL_SetWindowSize(window, windowed.w, windowed.h);
+      SDL_SetWindowPosition(window, windowed.x, windowed.y);
+    }
+  }
   Invalidate();
+}
+
+void SdlVideo::ToggleFullscreen() {
+  SetFullscreen(!Fullscreen());
 }
 
 void SdlVideo::Notice(const std::string& text, uint64_t now) {
