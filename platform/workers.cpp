@@ -74,9 +74,11 @@ void WorkerMain(int index) {
 // The processors this thread may run on, as the process's affinity (taskset, a container's
 // CPU set) allows.
 int UsableProcessors() {
+#ifdef __linux__
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  // More processors than a cpu_set_t holds: more than the pool ever starts.
+#endif
+  // More processors than a cpu_set_t holds (more than the pool ever starts), or no affinity.
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
