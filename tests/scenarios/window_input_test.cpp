@@ -155,17 +155,17 @@ TEST(WindowInput, ACompanionStartedFromTheFullScreenMagazineOpensFullScreen) {
         [&] { return ReadText(trace).find("exec durudare.v6") != std::string::npos; }, 15, 100);
   }
   ASSERT_TRUE(started) << ReadText(trace);
-  std::string windows;
-  Eventually(
+  // The window manager may frame the window before it takes the full-screen state.
+  std::string windows, line;
+  bool full = Eventually(
       [&] {
         windows = x.X("xwininfo -root -tree");
-        return windows.find("\"Durudare\"") != std::string::npos;
+        size_t at = windows.find("\"Durudare\"");
+        line = at == std::string::npos ? "" : windows.substr(at, windows.find('\n', at) - at);
+        return line.find("1400x1100+0+0") != std::string::npos;
       },
       60, 250);
-  size_t at = windows.find("\"Durudare\"");
-  ASSERT_NE(at, std::string::npos) << windows;
-  std::string line = windows.substr(at, windows.find('\n', at) - at);
-  EXPECT_NE(line.find("1400x1100+0+0"), std::string::npos) << line;
+  EXPECT_TRUE(full) << (line.empty() ? windows : line);
 }
 
 // Full screen on a 1920 x 1080 screen, with no window manager and with one: the window covers
