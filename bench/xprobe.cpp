@@ -1,14 +1,18 @@
 // Watches the X server's pixels for the window benchmarks:
-//   xprobe first TIMEOUT_S COMMAND...   starts COMMAND; prints the milliseconds until a pixel of
-//                                       the screen differs from the bare screen's colour
-//   xprobe pointer WINDOW N X0 Y0 X1 Y1 SCALE
-//                                       moves the pointer between two points of the window N
-//                                       times through XTest (as xdotool does) and prints the
+//   xprobe first TIMEOUT_S COMMAND...   starts COMMAND; prints the milliseconds until its window
+//                                       shows a picture: two colours in it at least, not the
+//                                       window's bare background
+//   xprobe pointer WINDOW N SCALE X0 Y0 X1 Y1
+//                                       moves the pointer through XTest (as xdotool does) to N
+//                                       random points of the window's screen (SCALE window
+//                                       pixels a screen pixel) in the rectangle X0,Y0-X1,Y1,
+//                                       each away from the one before, and prints the
 //                                       milliseconds from each motion to the first changed pixel
 //                                       at the point moved to: all of them, sorted
 //   xprobe run N COMMAND...             runs COMMAND N times, its output thrown away; prints the
 //                                       median milliseconds from the start to its end
-//   xprobe window                       a plain black window, the quickest picture there is
+//   xprobe window                       a plain window with a picture drawn into it at once,
+//                                       the quickest picture there is
 //   xprobe fill W H SECONDS             a plain W x H window whose every pixel is written and
 //                                       shown through shared memory at each 60 Hz refresh;
 //                                       prints the percent of a core that took: the least a
@@ -29,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -81,6 +86,23 @@ std::vector<uint32_t> Grab(Display* d, int x, int y, int w, int h) {
   return px;
 }
 
+// The largest window shown on the screen that was not there before, with its place on the
+// root window; false while there is none.
+bool NewWindow(Display* d, const std::set<Window>& before, int* x, int* y, int* w, int* h) {
+  int best = 0;
+  for (Window c : TopWindows(d)) {
+    XWindowAttributes a;
+    if (before.count(c) || !XGetWindowAttributes(d, c, &a) || a.map_state != IsViewable) continue;
+    if (a.width * a.height <= best) continue;
+    best = a.width * a.height;
+    *x = a.x;
+    *y = a.y;
+    *w = a.width;
+    *h = a.height;
+  }
+  return best > 0;
+}
+
 int First(int argc, char** argv) {
   if (argc < 4) return 2;
   double timeout = std::atof(argv[2]) * 1000;
@@ -95,19 +117,29 @@ int First(int argc, char** argv) {
     execvp(argv[3], argv + 3);
     _exit(127);
   }
-  // The bare screen is one colour (white, when the server runs with -wr): the first pixel that
-  // differs is the window's first picture, even a black one.
-  int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
-  std::vector<uint32_t> corner = Grab(d, 0, 0, 1, 1);
-  uint32_t bare = corner.empty() ? 0 : corner[0];
+  // A new window is first its background, one colour; the program's picture has more.
   double found = -1;
   while (NowMs() - start < timeout && found < 0) {
-    // Every 16th line of the screen, a line at a time: a whole screen's read would take longer
-    // than a frame.
-    for (int y = 0; y < sh && found < 0; y += 16) {
-      std::vector<uint32_t> px = Grab(d, 0, y, sw, 1);
-      if (std::any_of(px.begin(), px.end(), [bare](uint32_t p) { return p != bare; })) {
-        found = NowMs() - start;
+    int x, y, w, h;
+    if (NewWindow(d, before, &x, &y, &w, &h)) {
+      int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+      int x0 = std::max(0, x), y0 = std::max(0, y);
+      int x1 = std::min(sw, x + w), y1 = std::min(sh, y + h);
+      // Every 16th line of the window, a line at a time: the whole window's read would take
+      // longer than a frame.
+      uint32_t first = 0;
+      bool seen = false;
+      for (int row = y0; row < y1 && found < 0; row += 16) {
+        std::vector<uint32_t> px = Grab(d, x0, row, x1 - x0, 1);
+        for (uint32_t p : px) {
+          if (!seen) {
+            first = p;
+            seen = true;
+          } else if (p != first) {
+            found = NowMs() - start;
+            break;
+          }
+        }
       }
     }
     std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -141,7 +173,7 @@ int Run(int argc, char** argv) {
     times.push_back(NowMs() - start);
   }
   std::sort(times.begin(), times.end());
-  std::printf("%.1f\n", times[times.size() / 2]);
+  std::printf("%.2f\n", times[times.size() / 2]);
   return 0;
 }
 
@@ -149,32 +181,43 @@ int Pointer(int argc, char** argv) {
   if (argc < 9) return 2;
   Window w = std::strtoul(argv[2], nullptr, 0);
   int n = std::atoi(argv[3]);
-  int px[2] = {std::atoi(argv[4]), std::atoi(argv[6])};
-  int py[2] = {std::atoi(argv[5]), std::atoi(argv[7])};
-  int scale = std::atoi(argv[8]);
+  int scale = std::max(1, std::atoi(argv[4]));
+  int left = std::atoi(argv[5]), top = std::atoi(argv[6]);
+  int right = std::atoi(argv[7]), bottom = std::atoi(argv[8]);
+  if (right <= left || bottom <= top) return 2;
   Display* d = XOpenDisplay(nullptr);
   if (!d) return 1;
   int rx, ry;
   Window child;
   XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &rx, &ry, &child);
-  auto move = [&](int k) {
-    XTestFakeMotionEvent(d, -1, rx + px[k] * scale + scale / 2, ry + py[k] * scale + scale / 2,
+  auto move = [&](int x, int y) {
+    XTestFakeMotionEvent(d, -1, rx + x * scale + scale / 2, ry + y * scale + scale / 2,
                          CurrentTime);
     XFlush(d);
   };
-  // The pointer's shape lies below and right of its hot spot.
+  // The pointer's shape lies below and right of its hot spot; a target is far enough from the
+  // last one that the shape moves off its box.
   const int bw = 12 * scale, bh = 16 * scale;
-  move(0);
+  std::mt19937 random(1);
+  std::uniform_int_distribution<int> across(left, right - 1), down(top, bottom - 1);
+  int px = (left + right) / 2, py = (top + bottom) / 2;
+  move(px, py);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   std::vector<double> ms;
-  std::string order;  // each motion in turn, "-" for one that changed nothing
+  std::string order;  // each motion in turn, -(X,Y) for one that changed nothing
   int missed = 0;
-  std::srand(1);
+  std::uniform_int_distribution<int> pause(80000, 119999);
   for (int i = 0; i < n; ++i) {
-    int k = (i + 1) % 2;
-    int bx = rx + px[k] * scale, by = ry + py[k] * scale;
+    int tx, ty;
+    do {
+      tx = across(random);
+      ty = down(random);
+    } while (std::abs(tx - px) < 16 && std::abs(ty - py) < 20);
+    px = tx;
+    py = ty;
+    int bx = rx + px * scale, by = ry + py * scale;
     std::vector<uint32_t> still = Grab(d, bx, by, bw, bh);
-    move(k);
+    move(px, py);
     double t0 = NowMs();
     double t = -1;
     while (NowMs() - t0 < 1000) {
@@ -185,13 +228,13 @@ int Pointer(int argc, char** argv) {
     }
     if (t < 0) {
       ++missed;
-      order += "- ";
+      order += "-(" + std::to_string(px) + "," + std::to_string(py) + ") ";
     } else {
       ms.push_back(t);
       order += std::to_string(static_cast<int>(t)) + " ";
     }
     // Off the display's rhythm: the next motion comes 80-120 ms later.
-    std::this_thread::sleep_for(std::chrono::microseconds(80000 + std::rand() % 40000));
+    std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
   }
   std::sort(ms.begin(), ms.end());
   for (double v : ms) std::printf("%.2f ", v);
@@ -202,11 +245,22 @@ int Pointer(int argc, char** argv) {
 int PlainWindow() {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return 1;
-  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 640, 480, 0, 0,
-                                 BlackPixel(d, DefaultScreen(d)));
+  int screen = DefaultScreen(d);
+  Window w =
+      XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 640, 480, 0, 0, BlackPixel(d, screen));
+  XSelectInput(d, w, ExposureMask);
   XMapWindow(d, w);
-  XFlush(d);
-  for (;;) pause();
+  GC gc = XCreateGC(d, w, 0, nullptr);
+  XSetForeground(d, gc, WhitePixel(d, screen));
+  // A white square on the black background, drawn as soon as the window can show it.
+  for (;;) {
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type == Expose) {
+      XFillRectangle(d, w, gc, 160, 120, 320, 240);
+      XFlush(d);
+    }
+  }
 }
 
 double CpuSeconds() {

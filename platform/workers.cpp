@@ -1,5 +1,8 @@
 #include "platform/workers.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -17,8 +20,9 @@ struct Pool {
   WorkBatch* current = nullptr;
   int busy = 0;  // workers inside the current batch
   bool closing = false;
-  bool started = false;
-  int count = 0;
+  int count = 0;      // threads started
+  int active = 0;     // of them, those that take part in the current batch: the first ones
+  bool full = false;  // a thread could not be started: the pool stays as it is
   std::thread threads[kMaxWorkers];
 
   ~Pool() {
@@ -52,10 +56,10 @@ bool HasItems() {
   return pool.current && pool.current->next.load(std::memory_order_relaxed) < pool.current->count;
 }
 
-void WorkerMain() {
+void WorkerMain(int index) {
   std::unique_lock<std::mutex> guard(pool.lock);
   for (;;) {
-    pool.wake.wait(guard, [] { return pool.closing || HasItems(); });
+    pool.wake.wait(guard, [index] { return pool.closing || (index < pool.active && HasItems()); });
     if (pool.closing) return;
     WorkBatch* batch = pool.current;
     ++pool.busy;
@@ -67,37 +71,48 @@ void WorkerMain() {
   }
 }
 
-void StartPool() {
-  if (pool.started) return;
-  pool.started = true;
-  unsigned processors = std::thread::hardware_concurrency();
-  int wanted = processors > 1 ? static_cast<int>(processors) - 1 : 0;
-  if (wanted > kMaxWorkers) wanted = kMaxWorkers;
-  for (int i = 0; i < wanted; ++i) {
+// The processors this thread may run on, as the process's affinity (taskset, a container's
+// CPU set) allows.
+int UsableProcessors() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  // More processors than a cpu_set_t holds (more than the pool ever starts), or no affinity.
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// Workers for work of `items` items: one a processor besides the caller's, and no more than
+// the items the caller does not run itself. Starts what is missing; returns how many there are.
+int StartWorkers(int items) {
+  int wanted = std::min({UsableProcessors() - 1, items - 1, kMaxWorkers});
+  for (int i = pool.count; i < wanted && !pool.full; ++i) {
     try {
-      pool.threads[i] = std::thread(WorkerMain);
+      pool.threads[i] = std::thread(WorkerMain, i);
     } catch (const std::system_error&) {
-      break;  // fewer workers; the caller's thread covers the rest
+      pool.full = true;  // fewer workers; the caller's thread covers the rest
+      break;
     }
     pool.count = i + 1;
   }
+  return std::clamp(wanted, 0, pool.count);
 }
 
 }  // namespace
 
 int WorkerCount() {
-  StartPool();
-  return pool.count;
+  return StartWorkers(kMaxWorkItems);
 }
 
 void StartWork(WorkBatch& batch) {
-  StartPool();
   if (batch.count > kMaxWorkItems) batch.count = kMaxWorkItems;
+  int workers = StartWorkers(batch.count);
   batch.next.store(0);
   for (int i = 0; i < batch.count; ++i) batch.done[i].store(false, std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> guard(pool.lock);
     pool.current = &batch;
+    pool.active = workers;
   }
   pool.wake.notify_all();
 }

@@ -16,11 +16,13 @@ struct WorkBatch {
   std::atomic<bool> done[kMaxWorkItems];
 };
 
-// Hands the batch to the workers; starts them on first use. One batch at a time.
+// Hands the batch to the workers, as many as the processors the process may run on and the
+// batch's items can use; starts those missing. One batch at a time.
 void StartWork(WorkBatch& batch);
 // Returns when the item has run; runs it on the calling thread when no worker has taken it yet.
 void WaitForItem(WorkBatch& batch, int item);
 // Hands out no more items and returns when no item of the batch is running any longer.
 void StopWork(WorkBatch& batch);
-// Threads besides the caller's (0 on a single processor); starts them on first use.
+// Threads besides the caller's that a batch may use: one for each further processor the
+// process may run on (0 on a single one); starts them.
 int WorkerCount();

@@ -69,7 +69,7 @@ bool SdlHost::Execute(const std::string& path, const std::string& tail) {
   unsetenv("KOLIBRI_WINDOW");
   Sdl.SDL_RestoreWindow(video.window);
   if (full) {
-    Sdl.SDL_SetWindowFullscreen(video.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    video.SetFullscreen(true);
   } else {
     Sdl.SDL_SetWindowPosition(video.window, x, y);
   }

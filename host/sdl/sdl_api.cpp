@@ -13,6 +13,7 @@ bool LoadSdl(std::string* error) {
 #define KOLIBRI_SDL_FIND(name) sdl.Find(#name, &Sdl.name);
   KOLIBRI_SDL_FUNCTIONS(KOLIBRI_SDL_FIND)
 #undef KOLIBRI_SDL_FIND
+  sdl.Find("SDL_GetWindowWMInfo", &Sdl.SDL_GetWindowWMInfo);
   if (!sdl.ok()) {
     *error = sdl.error();
     if (sdl.handle()) dlclose(sdl.handle());

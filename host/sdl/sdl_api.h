@@ -62,6 +62,7 @@
   X(SDL_SetWindowIcon) \
   X(SDL_SetWindowMinimumSize) \
   X(SDL_SetWindowPosition) \
+  X(SDL_SetWindowSize) \
   X(SDL_SetWindowTitle) \
   X(SDL_ShowCursor) \
   X(SDL_ShowWindow) \
@@ -75,10 +76,15 @@
 
 // clang-format on
 
+// Declared by SDL_syswm.h, which brings Xlib's names along: only the file that asks for the
+// window's X11 handles includes it.
+struct SDL_SysWMinfo;
+
 struct SdlApi {
 #define KOLIBRI_SDL_POINTER(name) decltype(&::name) name = nullptr;
   KOLIBRI_SDL_FUNCTIONS(KOLIBRI_SDL_POINTER)
 #undef KOLIBRI_SDL_POINTER
+  SDL_bool (*SDL_GetWindowWMInfo)(SDL_Window* window, SDL_SysWMinfo* info) = nullptr;
 };
 extern SdlApi Sdl;
 

@@ -41,6 +41,7 @@ struct SdlVideo {
   std::string notice;
   uint64_t noticeUntil = 0;
   std::vector<uint32_t> staging;  // rows of the frame with the notice over them
+  SDL_Rect windowed{};            // where the window was before it went full screen
 
   bool Open(const SdlOptions& options, std::string* error);
   void Close();
@@ -64,6 +65,7 @@ struct SdlVideo {
   // A window position as a pointer position on the screen.
   void PointerTo(int wx, int wy);
   void ToggleFullscreen();
+  void SetFullscreen(bool on);
   bool Fullscreen();
   void Notice(const std::string& text, uint64_t now);
 

@@ -16,6 +16,7 @@
 #include "host/core/files.h"
 #include "host/core/usersettings.h"
 #include "host/sdl/sdl_parts.h"
+#include "host/sdl/sdl_x11.h"
 #include "platform/face.h"
 #include "pngio/pngio.h"
 
@@ -123,6 +124,8 @@ bool SdlVideo::Open(const SdlOptions& options, std::string* error) {
     *error = Sdl.SDL_GetError();
     return false;
   }
+  windowed = SDL_Rect{x, y, w, h};
+  if (options.user.fullscreen && WithoutWindowManager(window)) FillScreenWithWindow(window);
   Sdl.SDL_SetWindowMinimumSize(window, 320, 240);
   SetWindowIcon(window);
   presenter = Presenter::Surface;
@@ -284,9 +287,28 @@ bool SdlVideo::Fullscreen() {
   return Sdl.SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
-void SdlVideo::ToggleFullscreen() {
-  Sdl.SDL_SetWindowFullscreen(window, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void SdlVideo::SetFullscreen(bool on) {
+  bool was = Fullscreen();
+  if (on && !was) {
+    Sdl.SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    Sdl.SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+  }
+  Sdl.SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  // Without a window manager nobody else sizes the window: it covers the screen, and goes back
+  // where it was.
+  if (WithoutWindowManager(window)) {
+    if (on) {
+      FillScreenWithWindow(window);
+    } else if (was) {
+      Sdl.SDL_SetWindowSize(window, windowed.w, windowed.h);
+      Sdl.SDL_SetWindowPosition(window, windowed.x, windowed.y);
+    }
+  }
   Invalidate();
+}
+
+void SdlVideo::ToggleFullscreen() {
+  SetFullscreen(!Fullscreen());
 }
 
 void SdlVideo::Notice(const std::string& text, uint64_t now) {

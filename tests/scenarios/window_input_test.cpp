@@ -28,15 +28,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A virtual X display of 1400 x 1100 with the magazine's issue copied for a run.
+// A virtual X display (1400 x 1100 unless told) with the magazine's issue copied for a run.
 struct XSession {
   std::string display, directory, previous, config;
   pid_t xvfb = -1, wm = -1, app = -1;
 
-  // With a window manager when asked: full screen on X needs one.
-  XSession(const std::string& name, bool windowManager) {
-    xvfb = StartXvfb(&display);
-    // Full screen on X needs a window manager.
+  // With a window manager when asked.
+  XSession(const std::string& name, bool windowManager,
+           const std::string& screen = "1400x1100x24") {
+    xvfb = StartXvfb(&display, screen);
     if (windowManager && xvfb > 0) wm = StartWindowManager("openbox", display);
     Scenario s;
     s.name = name;
@@ -65,7 +65,9 @@ struct XSession {
     return Output("DISPLAY=" + display + " " + command + " 2>/dev/null");
   }
   Dump Shot(const std::string& file) const {
-    X("xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > " + directory + "/" + file);
+    // Truecolour even where the screen has no more than 256 colours.
+    X("xwd -root -silent | xwdtopnm 2>/dev/null | pamdepth 255 | pnmtopng -force > " + directory +
+      "/" + file);
     return LoadDump(directory + "/" + file);
   }
 };
@@ -157,9 +159,9 @@ TEST(WindowInput, ACompanionStartedFromTheFullScreenMagazineOpensFullScreen) {
         [&] { return ReadText(trace).find("exec durudare.v6") != std::string::npos; }, 15, 100);
   }
   ASSERT_TRUE(started) << ReadText(trace);
-  // The rotozoom's window, once it is there, covers the screen without a frame.
+  // The window manager may frame the window before it takes the full-screen state.
   std::string windows, line;
-  Eventually(
+  bool full = Eventually(
       [&] {
         windows = x.X("xwininfo -root -tree");
         size_t at = windows.find("\"Durudare\"");
@@ -167,7 +169,7 @@ TEST(WindowInput, ACompanionStartedFromTheFullScreenMagazineOpensFullScreen) {
         return line.find("1400x1100+0+0") != std::string::npos;
       },
       60, 250);
-  EXPECT_NE(line.find("1400x1100+0+0"), std::string::npos) << line << "\n" << windows;
+  EXPECT_TRUE(full) << (line.empty() ? windows : line);
 }
 
 // The lines of a trace file with their stamps: virtual milliseconds and the event.
@@ -347,6 +349,67 @@ TEST(WindowInput, TheClockFollowsTheWallClockAfterAStopAndASuspend) {
       "machine clock behind the wall: %.3f s before, %.3f s after a 5 s stop, %.3f s "
       "after a 20 s suspend\n",
       before, stopped, slept + 20);
+}
+
+// Full screen on a 1920 x 1080 screen, with no window manager and with one: the window covers
+// the screen and the whole picture shows, at twice the size in its middle; Alt+Enter gives the
+// window back.
+TEST(WindowInput, FullScreenShowsTheWholePictureWithAndWithoutAWindowManager) {
+  if (!Have("Xvfb") || !Have("xwd") || !Have("xdotool") || !Have("pnmtopng") || !Have("xwininfo") ||
+      !Have("openbox")) {
+    GTEST_SKIP() << "Xvfb, xwd, xdotool, xwininfo, netpbm and openbox are needed for the test";
+  }
+  Scenario menu;
+  menu.name = "window-fullscreen-expected";
+  menu.args = {"x"};
+  menu.script = std::string(kMenuUp) + "shot menu.png\n";
+  menu.timeLimit = 9;
+  Dump expected = LoadDump(RunScenario(menu).directory + "/menu.png");
+  ASSERT_TRUE(expected.ok);
+  const int left = (1920 - 1280) / 2, top = (1080 - 960) / 2;
+  for (bool manager : {false, true}) {
+    SCOPED_TRACE(manager ? "with openbox" : "without a window manager");
+    XSession x(manager ? "window-fullscreen-openbox" : "window-fullscreen-bare", manager,
+               "1920x1080x24");
+    if (manager) {
+      ASSERT_GT(x.wm, 0) << "the window manager did not start";
+    }
+    x.Run({"./kolibrimag", "x"}, {"KOLIBRI_FULLSCREEN=1", "KOLIBRI_SCALE=integer"});
+    // The program's pointer where the mouse driver puts it after a reset, as in the dump.
+    const std::string centre = std::to_string(left + 2 * 320) + " " + std::to_string(top + 2 * 240);
+    int differing = -1;
+    std::string geometry;
+    Eventually(
+        [&] {
+          x.X("xdotool mousemove " + centre);
+          geometry = x.X("xwininfo -name 'Kolibrimag 06'");
+          Dump screen = x.Shot("screen.png");
+          if (!screen.ok || screen.image.width != 1920 || screen.image.height != 1080) return false;
+          differing = 0;
+          for (int py = 0; py < 480; ++py) {
+            for (int px = 0; px < 640; ++px) {
+              if (px >= 305 && px < 330 && py >= 235 && py < 270) continue;
+              differing += screen.At(left + 2 * px, top + 2 * py) != expected.At(px, py);
+            }
+          }
+          return differing == 0;
+        },
+        90, 250);
+    EXPECT_EQ(differing, 0) << "the picture is not whole on the screen: " << x.directory
+                            << "/screen.png";
+    EXPECT_NE(geometry.find("Width: 1920"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Height: 1080"), std::string::npos) << geometry;
+    // Alt+Enter: back to the window it was, twice the picture's size.
+    x.X("xdotool key alt+Return");
+    EXPECT_TRUE(Eventually(
+        [&] {
+          geometry = x.X("xwininfo -name 'Kolibrimag 06'");
+          return geometry.find("Width: 1280") != std::string::npos &&
+                 geometry.find("Height: 960") != std::string::npos;
+        },
+        60, 250))
+        << geometry;
+  }
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ void Stop(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
-pid_t StartXvfb(std::string* display) {
+pid_t StartXvfb(std::string* display, const std::string& screen) {
   // Xvfb picks a display number no other server holds and writes it to the pipe once it takes
   // clients.
   int pipe[2];
@@ -64,7 +64,7 @@ pid_t StartXvfb(std::string* display) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const char* argv[] = {"Xvfb",         "-displayfd", "3",   "-screen", "0",
-                        "1400x1100x24", "-nolisten",  "tcp", nullptr};
+                        screen.c_str(), "-nolisten",  "tcp", nullptr};
   pid_t xvfb = -1;
   if (posix_spawnp(&xvfb, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
     xvfb = -1;

@@ -17,9 +17,9 @@ pid_t Start(const std::vector<std::string>& words, const std::vector<std::string
             const std::string& log = "/dev/null");
 // Ends a started program and waits for it.
 void Stop(pid_t pid);
-// An X server of 1400 x 1100 on a display number that no other X server holds, ready for
-// clients when this returns (-1 when it did not start).
-pid_t StartXvfb(std::string* display);
+// An X server with a screen of `screen` (width x height x depth) on a display number that no
+// other X server holds, ready for clients when this returns (-1 when it did not start).
+pid_t StartXvfb(std::string* display, const std::string& screen = "1400x1100x24");
 // A window manager (openbox, icewm) on `display`, running once it has taken the screen (-1
 // when it did not within a generous time).
 pid_t StartWindowManager(const std::string& program, const std::string& display);

@@ -27,6 +27,7 @@ import time
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.common.exceptions import JavascriptException, TimeoutException
 from selenium.webdriver.common.keys import Keys
 
 CLOCK = "1997-03-05T09:05:07"
@@ -798,6 +799,16 @@ caches.keys().then((names) => done(names.filter((n) => n.startsWith('kolibrimag-
 """
 
 
+def cache_names(driver):
+    """The page's caches; None while a new page is loading (a script begun in the page that is
+    going away never answers: its time-out ends the try)."""
+    try:
+        driver.set_script_timeout(10)
+        return driver.execute_async_script(CACHES)
+    except (TimeoutException, JavascriptException):
+        return None
+
+
 def update(web, out, menu):
     """A page run by the service worker of one build, and then a new build on the server: the
     page offers it, and once taken it runs the page with a cache of its own, the old one gone."""
@@ -815,7 +826,7 @@ def update(web, out, menu):
         if not eventually(lambda: driver.execute_script(
                 "return !!navigator.serviceWorker.controller;"), 60):
             return "no service worker runs the page"
-        old = driver.execute_async_script(CACHES)
+        old = eventually(lambda: cache_names(driver), 60)
         # The next build: another version in its service worker and its list.
         with open(os.path.join(web, "build.json")) as f:
             version = re.search(r'"version": "([0-9a-f]+)"', f.read()).group(1)
@@ -831,9 +842,9 @@ def update(web, out, menu):
             return "the page does not offer the new build"
         driver.find_element("id", "update").click()
         new = ["kolibrimag-" + "0" * len(version)]
-        if not eventually(lambda: driver.execute_async_script(CACHES) == new, 60):
+        if not eventually(lambda: cache_names(driver) == new, 60):
             return "after the new build the caches are %s (before %s)" % (
-                driver.execute_async_script(CACHES), old)
+                cache_names(driver), old)
         off = wait_for(driver, menu, 60, None)
         if off:
             return "the new build's menu differs from the headless dump: " + off
