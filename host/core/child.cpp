@@ -32,7 +32,8 @@ void Forward(int signal) {
 
 // Runs the child with the signals forwarded; returns posix_spawn's result, which is the error
 // of a failed exec (glibc reports it there), and the child's wait status.
-int SpawnAndWait(const char* program, char** argv, char** envp, int* status) {
+int SpawnAndWait(const char* program, char** argv, char** envp, int* status,
+                 const ChildDisplay* display) {
   sigset_t forwarded, previousMask;
   sigemptyset(&forwarded);
   for (int s : kForwarded) sigaddset(&forwarded, s);
@@ -52,14 +53,20 @@ int SpawnAndWait(const char* program, char** argv, char** envp, int* status) {
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setsigmask(&attributes, &previousMask);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  // The window's link is the one descriptor of the parent's own that the child inherits.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (display) posix_spawn_file_actions_adddup2(&actions, display->fd, display->fd);
   pid_t pid = 0;
-  int result = posix_spawn(&pid, program, nullptr, &attributes, argv, envp);
+  int result = posix_spawn(&pid, program, &actions, &attributes, argv, envp);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (result == 0) {
     runningChild = pid;
     if (caughtSignal) kill(pid, caughtSignal);
   }
   pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+  if (result == 0 && display && display->whileRunning) display->whileRunning(pid);
   if (result == 0) {
     while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
     }
@@ -75,7 +82,8 @@ int SpawnAndWait(const char* program, char** argv, char** envp, int* status) {
 
 }  // namespace
 
-bool RunChild(const std::string& path, const std::string& tail, const std::string& clock) {
+bool RunChild(const std::string& path, const std::string& tail, const std::string& clock,
+              const ChildDisplay* display) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) {
     return false;
@@ -87,6 +95,7 @@ bool RunChild(const std::string& path, const std::string& tail, const std::strin
   for (char** e = environ; *e; ++e) {
     if (StartsWith(*e, "KOLIBRI_SCRIPT=") || StartsWith(*e, "KOLIBRI_DUMP=") ||
         StartsWith(*e, "KOLIBRI_TRACE=") || StartsWith(*e, "KOLIBRI_CHILD_") ||
+        StartsWith(*e, "KOLIBRI_DISPLAY_FD=") ||
         (!clock.empty() && StartsWith(*e, "KOLIBRI_CLOCK="))) {
       for (const auto& r : renamed) {
         if (StartsWith(*e, r[0])) env.push_back(std::string(r[1]) + (*e + std::strlen(r[0])));
@@ -96,6 +105,7 @@ bool RunChild(const std::string& path, const std::string& tail, const std::strin
     env.emplace_back(*e);
   }
   if (!clock.empty()) env.push_back("KOLIBRI_CLOCK=" + clock);
+  if (display) env.push_back("KOLIBRI_DISPLAY_FD=" + std::to_string(display->fd));
   std::vector<char*> envp;
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -111,5 +121,5 @@ bool RunChild(const std::string& path, const std::string& tail, const std::strin
   int status = 0;
   // 127 from a child that ran is its own exit code: only posix_spawn's result tells that the
   // program could not be started.
-  return SpawnAndWait(program.c_str(), argv.data(), envp.data(), &status) == 0;
+  return SpawnAndWait(program.c_str(), argv.data(), envp.data(), &status, display) == 0;
 }

@@ -23,11 +23,28 @@ bool BlinkOn(uint64_t micros, uint64_t frames) {
   return (micros * 70 / 1000000) % frames < frames / 2;
 }
 
+struct OwnCard final : CardSource {
+  const DisplayState& Display() const override { return CardDisplay(); }
+  const uint8_t* Dac() const override { return CardDac(); }
+  const uint8_t* Text() const override { return CardText(); }
+  const uint8_t* Memory() const override { return CardMemory(); }
+  uint64_t Look() override { return CardLook(); }
+  uint64_t LastWrite() const override { return CardLastWrite(); }
+  bool WrittenSince(size_t from, size_t length, uint64_t since) const override {
+    return CardWrittenSince(from, length, since);
+  }
+};
+
 }  // namespace
 
-void ScanlineRenderer::Begin(uint64_t micros) {
-  Begin(micros, CardDisplay(), CardDac(),
-        CardDisplay().kind == DisplayKind::Text ? CardText() : CardMemory());
+CardSource& MachineCard() {
+  static OwnCard card;
+  return card;
+}
+
+void ScanlineRenderer::Begin(uint64_t micros, const CardSource& card) {
+  Begin(micros, card.Display(), card.Dac(),
+        card.Display().kind == DisplayKind::Text ? card.Text() : card.Memory());
 }
 
 void ScanlineRenderer::Begin(uint64_t micros, const DisplayState& display, const uint8_t* dac,
@@ -62,24 +79,24 @@ void ScanlineRenderer::Line(int y, uint32_t* out) const {
   }
 }
 
-void RenderScreen(uint64_t micros, ScreenImage* image) {
-  bool text = CardDisplay().kind == DisplayKind::Text;
-  image->width = text ? 640 : CardDisplay().width;
-  image->height = text ? 400 : CardDisplay().height;
+void RenderScreen(uint64_t micros, ScreenImage* image, const CardSource& card) {
+  bool text = card.Display().kind == DisplayKind::Text;
+  image->width = text ? 640 : card.Display().width;
+  image->height = text ? 400 : card.Display().height;
   image->pixels.resize(static_cast<size_t>(image->width) * image->height);
   ScanlineRenderer renderer;
-  renderer.Begin(micros);
+  renderer.Begin(micros, card);
   for (int y = 0; y < image->height; ++y) {
     renderer.Line(y, &image->pixels[static_cast<size_t>(y) * image->width]);
   }
 }
 
-std::string TextScreenAsUtf8() {
+std::string TextScreenAsUtf8(const CardSource& card) {
   std::string text;
   for (int row = 0; row < kTextRows; ++row) {
     std::string line;
     for (int col = 0; col < kTextColumns; ++col) {
-      char32_t cp = Cp852ToUnicode(CardText()[(row * kTextColumns + col) * 2]);
+      char32_t cp = Cp852ToUnicode(card.Text()[(row * kTextColumns + col) * 2]);
       if (cp == 0) cp = ' ';
       if (cp < 0x80) {
         line += static_cast<char>(cp);
@@ -154,8 +171,8 @@ void TakeSnapshot(ScreenSnapshot* snapshot, uint64_t micros) {
   snapshot->memory.assign(memory, memory + size);
 }
 
-uint64_t NextBlinkChange(uint64_t micros) {
-  if (CardDisplay().kind != DisplayKind::Text) return ~uint64_t{0};
+uint64_t NextBlinkChange(uint64_t micros, const CardSource& card) {
+  if (card.Display().kind != DisplayKind::Text) return ~uint64_t{0};
   // The cursor's phase changes every 8 frames, the characters' every 16.
   uint64_t frame = micros * 70 / 1000000;
   uint64_t next = (frame / 8 + 1) * 8;
@@ -164,9 +181,9 @@ uint64_t NextBlinkChange(uint64_t micros) {
 
 // The browser build has no PNG writer; its tests take the canvas.
 #ifndef __EMSCRIPTEN__
-std::string DumpScreen(const std::string& pngPath, uint64_t micros) {
+std::string DumpScreen(const std::string& pngPath, uint64_t micros, const CardSource& card) {
   ScreenImage screen;
-  RenderScreen(micros, &screen);
+  RenderScreen(micros, &screen, card);
   pngio::RgbImage image;
   image.width = static_cast<uint32_t>(screen.width);
   image.height = static_cast<uint32_t>(screen.height);
@@ -177,7 +194,7 @@ std::string DumpScreen(const std::string& pngPath, uint64_t micros) {
     image.rgb[i * 3 + 2] = static_cast<uint8_t>(screen.pixels[i]);
   }
   std::string error = pngio::WriteRgbPng(pngPath, image);
-  if (!error.empty() || CardDisplay().kind != DisplayKind::Text) return error;
+  if (!error.empty() || card.Display().kind != DisplayKind::Text) return error;
   std::string textPath = pngPath;
   if (textPath.size() > 4 && textPath.compare(textPath.size() - 4, 4, ".png") == 0) {
     textPath.resize(textPath.size() - 4);
@@ -185,7 +202,7 @@ std::string DumpScreen(const std::string& pngPath, uint64_t micros) {
   textPath += ".txt";
   std::FILE* f = std::fopen(textPath.c_str(), "we");
   if (!f) return "cannot write " + textPath;
-  std::string text = TextScreenAsUtf8();
+  std::string text = TextScreenAsUtf8(card);
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   ok = std::fclose(f) == 0 && ok;
   return ok ? "" : "cannot write " + textPath;

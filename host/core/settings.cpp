@@ -164,6 +164,14 @@ bool ReadHostSettings(SettingLookup from, int argc, char** argv, HostSettings* s
     }
     settings.mscdexVersion = static_cast<uint16_t>(major << 8 | minor);
   }
+  if (const char* v = Env("KOLIBRI_DISPLAY_FD")) {
+    char* end;
+    long fd = std::strtol(v, &end, 10);
+    if (*end || fd < 0 || fd > 1 << 20) {
+      return BadSetting("KOLIBRI_DISPLAY_FD", "the number of a descriptor", error);
+    }
+    s->displayFd = static_cast<int>(fd);
+  }
   const char* hostName = Env("KOLIBRI_HOST");
   s->headless = hostName && !std::strcmp(hostName, "headless");
   if (hostName && !s->headless && std::strcmp(hostName, "sdl") != 0) {

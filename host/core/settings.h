@@ -27,6 +27,7 @@ struct HostSettings {
   uint64_t timeLimitMicros = 0;    // KOLIBRI_TIME_LIMIT, 0: the host's own
   std::string script, dump;        // KOLIBRI_SCRIPT, KOLIBRI_DUMP
   std::string disc;                // KOLIBRI_CD, empty: the issue's own disc
+  int displayFd = -1;              // KOLIBRI_DISPLAY_FD: the window of the program that started it
 };
 
 // A variable's value, nullptr when it is unset or empty (std::getenv on either side).

@@ -37,7 +37,6 @@
   X(SDL_GetRendererOutputSize) \
   X(SDL_GetWindowDisplayIndex) \
   X(SDL_GetWindowFlags) \
-  X(SDL_GetWindowPosition) \
   X(SDL_GetWindowSize) \
   X(SDL_GetWindowSizeInPixels) \
   X(SDL_GetWindowSurface) \
@@ -46,22 +45,19 @@
   X(SDL_Init) \
   X(SDL_InitSubSystem) \
   X(SDL_LockSurface) \
-  X(SDL_MinimizeWindow) \
   X(SDL_OpenAudioDevice) \
   X(SDL_PauseAudioDevice) \
   X(SDL_PollEvent) \
-  X(SDL_PumpEvents) \
+  X(SDL_PushEvent) \
   X(SDL_QueueAudio) \
   X(SDL_Quit) \
-  X(SDL_RaiseWindow) \
+  X(SDL_RegisterEvents) \
   X(SDL_RenderCopy) \
   X(SDL_RenderPresent) \
-  X(SDL_RestoreWindow) \
   X(SDL_SetHint) \
   X(SDL_SetWindowFullscreen) \
   X(SDL_SetWindowIcon) \
   X(SDL_SetWindowMinimumSize) \
-  X(SDL_SetWindowPosition) \
   X(SDL_SetWindowTitle) \
   X(SDL_ShowCursor) \
   X(SDL_ShowWindow) \
