@@ -1,5 +1,5 @@
-// Real X input into the window: quick clicks without moving all count, and a companion started
-// from the full-screen magazine opens full screen.
+// Real X input into the window: quick clicks without moving all count, and the companions show
+// in the magazine's own window under real window managers, which gets its menu back after them.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -29,11 +29,10 @@ struct XSession {
   std::string display, directory, previous, config;
   pid_t xvfb = -1, wm = -1, app = -1;
 
-  // With a window manager when asked: full screen on X needs one.
-  XSession(const std::string& name, bool windowManager) {
+  // With a window manager when one is named.
+  XSession(const std::string& name, const std::string& windowManager = "") {
     xvfb = StartXvfb(&display);
-    // Full screen on X needs a window manager.
-    if (windowManager && xvfb > 0) wm = StartWindowManager("openbox", display);
+    if (!windowManager.empty() && xvfb > 0) wm = StartWindowManager(windowManager, display);
     Scenario s;
     s.name = name;
     s.script = "";
@@ -55,13 +54,16 @@ struct XSession {
     env.push_back("SDL_AUDIODRIVER=dummy");
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
     env.push_back("XDG_CONFIG_HOME=" + config);
+    env.push_back("HOME=" + directory);
     app = Start(words, env, directory + "/window.log");
   }
   std::string X(const std::string& command) const {
     return Output("DISPLAY=" + display + " " + command + " 2>/dev/null");
   }
   Dump Shot(const std::string& file) const {
-    X("xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > " + directory + "/" + file);
+    // Always true colour: a screen of 256 colours or fewer would otherwise come out paletted.
+    X("xwd -root -silent | xwdtopnm 2>/dev/null | pnmdepth 255 | pnmtopng -force > " + directory +
+      "/" + file);
     return LoadDump(directory + "/" + file);
   }
 };
@@ -111,7 +113,7 @@ TEST(WindowInput, QuickClicksWithoutMovingEachCount) {
   Dump page4 = LoadDump(expected.directory + "/page4.png");
   ASSERT_TRUE(page1.ok && page4.ok);
 
-  XSession x("window-clicks", false);
+  XSession x("window-clicks");
   x.Run({"./kolibrimag", "x"});
   ASSERT_EQ(WaitForContent(x, page1, 90), 0) << "the menu did not come up";
   // The next and previous arrows, at twice the size in the middle of the screen.
@@ -126,44 +128,204 @@ TEST(WindowInput, QuickClicksWithoutMovingEachCount) {
   }
 }
 
-TEST(WindowInput, ACompanionStartedFromTheFullScreenMagazineOpensFullScreen) {
-  if (!Have("Xvfb") || !Have("xdotool") || !Have("xwininfo") || !Have("openbox")) {
-    GTEST_SKIP() << "Xvfb, xdotool, xwininfo and openbox are needed for the window test";
+// The client area of the window named `title`: its id and where it stands on the screen.
+struct Placed {
+  std::string id;
+  int x = 0, y = 0, w = 0, h = 0;
+};
+bool FindWindow(const XSession& x, const std::string& title, Placed* p) {
+  std::string ids = x.X("xdotool search --name '^" + title + "$'");
+  if (ids.empty()) return false;
+  p->id = ids.substr(0, ids.find('\n'));
+  std::string info = x.X("xwininfo -id " + p->id);
+  auto field = [&](const std::string& name, int* out) {
+    size_t at = info.find(name);
+    if (at == std::string::npos) return false;
+    *out = std::atoi(info.c_str() + at + name.size());
+    return true;
+  };
+  return field("Absolute upper-left X:", &p->x) && field("Absolute upper-left Y:", &p->y) &&
+         field("Width:", &p->w) && field("Height:", &p->h);
+}
+
+// How the one window fares over a run: never iconic, never another top-level window.
+struct WindowWatch {
+  const XSession* x = nullptr;
+  std::string id;
+  int notNormal = 0, mostWindows = 0;
+  std::string lastState;
+  void Look() {
+    lastState = x->X("xprop -id " + id + " WM_STATE");
+    notNormal += lastState.find("window state: Normal") == std::string::npos;
+    std::string list = x->X("wmctrl -l");
+    int windows = 0;
+    for (char c : list) windows += c == '\n';
+    mostWindows = std::max(mostWindows, windows);
   }
-  XSession x("window-companion", true);
-  ASSERT_GT(x.wm, 0) << "the window manager did not start";
+};
+
+// Pixels of a 640 x 480 screen at twice its size from (left, top) of a capture that differ from
+// a headless dump; -1 when the capture is missing.
+int ScreenDiffers(const Dump& window, const Dump& expected, int left, int top) {
+  if (!window.ok || !expected.ok || window.image.width != 1400 || window.image.height != 1100) {
+    return -1;
+  }
+  int differing = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      uint32_t want = expected.At(x, y);
+      for (int k = 0; k < 4; ++k) {
+        differing += window.At(left + 2 * x + (k & 1), top + 2 * y + (k >> 1)) != want;
+      }
+    }
+  }
+  return differing;
+}
+
+struct OneWindowCase {
+  const char* windowManager;
+  bool fullscreen;
+};
+
+class OneWindow : public ::testing::TestWithParam<OneWindowCase> {};
+
+// The player and the rotozoom show in the magazine's window, whatever the window manager and
+// in full screen too, and the menu comes back in it pixel for pixel; a companion killed gives
+// the window back at once. The window is never iconic and never has a second one beside it.
+TEST_P(OneWindow, CompanionsShowInTheMagazinesWindowAndTheMenuComesBack) {
+  const OneWindowCase c = GetParam();
+  if (!Have("Xvfb") || !Have("xwd") || !Have("xdotool") || !Have("xwininfo") || !Have("xprop") ||
+      !Have("wmctrl") || !Have("pnmtopng") || !Have(c.windowManager)) {
+    GTEST_SKIP() << "Xvfb, xwd, xdotool, xwininfo, xprop, wmctrl, netpbm and " << c.windowManager
+                 << " are needed for the window test";
+  }
+  // The menu as the headless host draws it, the pointer at home as after every companion.
+  Scenario menu;
+  menu.name = std::string("one-window-expected-") + c.windowManager;
+  menu.args = {"x"};
+  menu.script = std::string(kMenuUp) + "shot menu.png\n";
+  menu.timeLimit = 9;
+  Dump expected = LoadDump(RunScenario(menu).directory + "/menu.png");
+  ASSERT_TRUE(expected.ok);
+
+  XSession x(std::string("one-window-") + c.windowManager + (c.fullscreen ? "-full" : ""),
+             c.windowManager);
+  ASSERT_GT(x.wm, 0) << c.windowManager << " did not start";
   const std::string trace = x.directory + "/trace.txt";
-  x.Run({"./kolibrimag", "x"}, {"KOLIBRI_FULLSCREEN=1", "KOLIBRI_TRACE=" + trace});
-  // The left half of the top strip starts the rotozoom after the release, once the menu is up:
-  // the menu's background read and its palette loaded. A click in the moment before the menu's
-  // loop reads the mouse is taken for a press already held, so the click comes again, each
-  // time once the one before has had ample time to start the rotozoom.
-  bool menu = Eventually(
+  const std::string childTrace = x.directory + "/child-trace.txt";
+  // Whole multiples only, so that every pixel of the screen is four of the window's.
+  x.Run({"./kolibrimag", "x"}, {"KOLIBRI_SCALE=integer", "KOLIBRI_CD=none",
+                                "KOLIBRI_TRACE=" + trace, "KOLIBRI_CHILD_TRACE=" + childTrace,
+                                std::string("KOLIBRI_FULLSCREEN=") + (c.fullscreen ? "1" : "0")});
+  Placed w;
+  ASSERT_TRUE(Eventually([&] { return FindWindow(x, "Kolibrimag 06", &w); }, 60, 250))
+      << "no window";
+  WindowWatch watch;
+  watch.x = &x;
+  watch.id = w.id;
+  // The picture in the middle of the window's client area, where it stands once the window
+  // manager has placed it.
+  int left = 0, top = 0;
+  auto place = [&] {
+    if (!FindWindow(x, "Kolibrimag 06", &w)) return false;
+    left = w.x + (w.w - 1280) / 2;
+    top = w.y + (w.h - 960) / 2;
+    return w.w >= 1280 && w.h >= 960 && (!c.fullscreen || (w.w == 1400 && w.h == 1100));
+  };
+  // Waits until the screen shows `want`; the last capture stays in `file`.
+  auto screenIs = [&](const Dump& want, const std::string& file, int seconds) {
+    int differing = -1;
+    Eventually(
+        [&] {
+          watch.Look();
+          if (!place()) return false;
+          differing = ScreenDiffers(x.Shot(file), want, left, top);
+          return differing == 0;
+        },
+        seconds, 250);
+    return differing;
+  };
+  auto at = [&](int sx, int sy) {
+    return std::to_string(left + 2 * sx) + " " + std::to_string(top + 2 * sy);
+  };
+  // Clicked again until the companion starts: a click in the moment before the menu's loop
+  // reads the mouse is taken for a press already held.
+  auto start = [&](const std::string& where, const std::string& program) {
+    for (int click = 0; click < 5; ++click) {
+      x.X("xdotool mousemove " + where + " click 1");
+      if (Eventually([&] { return ReadText(trace).find("exec " + program) != std::string::npos; },
+                     15, 100)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const std::string home = at(310, 240);  // where the pointer stands after a companion
+
+  ASSERT_EQ(screenIs(expected, "menu.png", 90), 0)
+      << "the menu did not come up in " << w.w << "x" << w.h << "+" << w.x << "+" << w.y;
+
+  // The player's screen in the same window: its title bar's green at the picture's corners.
+  ASSERT_TRUE(start(at(50, 440), "krg.prg")) << ReadText(trace);
+  bool player = Eventually(
       [&] {
-        std::string t = ReadText(trace);
-        size_t at = t.find("open alap2.mek ok");
-        return at != std::string::npos && t.find(" dac", at) != std::string::npos;
-      },
-      90, 250);
-  ASSERT_TRUE(menu) << "the menu did not come up:\n" << ReadText(trace);
-  bool started = false;
-  for (int click = 0; click < 5 && !started; ++click) {
-    x.X("xdotool mousemove 300 60 click 1");
-    started = Eventually(
-        [&] { return ReadText(trace).find("exec durudare.v6") != std::string::npos; }, 15, 100);
-  }
-  ASSERT_TRUE(started) << ReadText(trace);
-  std::string windows;
-  Eventually(
-      [&] {
-        windows = x.X("xwininfo -root -tree");
-        return windows.find("\"Durudare\"") != std::string::npos;
+        watch.Look();
+        Dump d = x.Shot("player.png");
+        return d.ok && d.image.width == 1400 && d.At(left + 4, top + 4) == 0x00AA00u &&
+               d.At(left + 1276, top + 30) == 0x00AA00u;
       },
       60, 250);
-  size_t at = windows.find("\"Durudare\"");
-  ASSERT_NE(at, std::string::npos) << windows;
-  std::string line = windows.substr(at, windows.find('\n', at) - at);
-  EXPECT_NE(line.find("1400x1100+0+0"), std::string::npos) << line;
+  EXPECT_TRUE(player) << "the player is not in the magazine's window";
+  // A key ends it ("Nincs !": no drive), with the pointer parked where the menu puts it.
+  x.X("xdotool mousemove " + home + " key x");
+  EXPECT_EQ(screenIs(expected, "menu-after-player.png", 60), 0)
+      << "the menu is not back after the player";
+
+  // The rotozoom fills the picture, content area and all.
+  ASSERT_TRUE(start(at(150, 40), "durudare.v6")) << ReadText(trace);
+  auto rotozoomShows = [&] {
+    return Eventually(
+        [&] {
+          watch.Look();
+          if (ReadText(childTrace).find("mode 13") == std::string::npos) return false;
+          Dump d = x.Shot("rotozoom.png");
+          if (!d.ok || d.image.width != 1400) return false;
+          int lit = 0, all = 0;
+          for (int y = 100; y < 380; y += 5) {
+            for (int sx = 0; sx < 640; sx += 5, ++all) lit += d.At(left + 2 * sx, top + 2 * y) != 0;
+          }
+          return lit > all * 9 / 10;
+        },
+        60, 250);
+  };
+  EXPECT_TRUE(rotozoomShows()) << "the rotozoom is not in the magazine's window";
+  x.X("xdotool mousemove " + home + " click 1");
+  EXPECT_EQ(screenIs(expected, "menu-after-rotozoom.png", 60), 0)
+      << "the menu is not back after the rotozoom";
+
+  // A companion killed gives the window back at once, its menu and all.
+  ASSERT_TRUE(start(at(150, 40), "durudare.v6")) << ReadText(trace);
+  EXPECT_TRUE(rotozoomShows());
+  x.X("xdotool mousemove " + home);
+  std::string children =
+      ReadText("/proc/" + std::to_string(x.app) + "/task/" + std::to_string(x.app) + "/children");
+  pid_t companion = static_cast<pid_t>(std::atoi(children.c_str()));
+  ASSERT_GT(companion, 0) << "no companion runs";
+  kill(companion, SIGKILL);
+  EXPECT_EQ(screenIs(expected, "menu-after-kill.png", 60), 0)
+      << "the menu is not back after the companion was killed";
+
+  EXPECT_EQ(watch.notNormal, 0) << "the window was not in its normal state:\n" << watch.lastState;
+  EXPECT_EQ(watch.mostWindows, 1) << "more than the one window";
 }
+
+const OneWindowCase kOneWindowCases[] = {
+    {"openbox", false}, {"openbox", true}, {"icewm", false}, {"icewm", true}};
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, OneWindow, ::testing::ValuesIn(kOneWindowCases),
+                         [](const ::testing::TestParamInfo<OneWindowCase>& run) {
+                           return std::string(run.param.windowManager) +
+                                  (run.param.fullscreen ? "FullScreen" : "Window");
+                         });
 
 }  // namespace
