@@ -182,6 +182,116 @@ int ScreenDiffers(const Dump& window, const Dump& expected, int left, int top) {
   return differing;
 }
 
+// The menu as the headless host draws it, the pointer at home as after every companion.
+Dump ExpectedMenu(const std::string& name) {
+  Scenario menu;
+  menu.name = name;
+  menu.args = {"x"};
+  menu.script = std::string(kMenuUp) + "shot menu.png\n";
+  menu.timeLimit = 9;
+  return LoadDump(RunScenario(menu).directory + "/menu.png");
+}
+
+// The magazine in its window under a window manager, scaled by whole multiples only so that
+// every pixel of its screen is four of the window's, with what a test does to it and sees.
+struct Magazine {
+  XSession x;
+  std::string trace, childTrace;
+  Placed w;
+  WindowWatch watch;
+  int left = 0, top = 0;  // the picture's top left corner on the screen
+  bool fullscreen = false;
+
+  Magazine(const std::string& name, const std::string& windowManager, bool full)
+      : x(name, windowManager), fullscreen(full) {
+    trace = x.directory + "/trace.txt";
+    childTrace = x.directory + "/child-trace.txt";
+    watch.x = &x;
+  }
+  bool Start() {
+    if (x.wm <= 0) return false;
+    x.Run({"./kolibrimag", "x"}, {"KOLIBRI_SCALE=integer", "KOLIBRI_CD=none",
+                                  "KOLIBRI_TRACE=" + trace, "KOLIBRI_CHILD_TRACE=" + childTrace,
+                                  std::string("KOLIBRI_FULLSCREEN=") + (fullscreen ? "1" : "0")});
+    if (!Eventually([&] { return FindWindow(x, "Kolibrimag 06", &w); }, 60, 250)) return false;
+    watch.id = w.id;
+    return true;
+  }
+  // The picture in the middle of the window's client area, where it stands once the window
+  // manager has placed it.
+  bool Place() {
+    if (!FindWindow(x, "Kolibrimag 06", &w)) return false;
+    left = w.x + (w.w - 1280) / 2;
+    top = w.y + (w.h - 960) / 2;
+    return w.w >= 1280 && w.h >= 960 && (!fullscreen || (w.w == 1400 && w.h == 1100));
+  }
+  // Waits until the screen shows `want`; the last capture stays in `file`.
+  int ScreenIs(const Dump& want, const std::string& file, int seconds) {
+    int differing = -1;
+    Eventually(
+        [&] {
+          watch.Look();
+          if (!Place()) return false;
+          differing = ScreenDiffers(x.Shot(file), want, left, top);
+          return differing == 0;
+        },
+        seconds, 250);
+    return differing;
+  }
+  // Where a point of the screen is on the X screen, for xdotool.
+  std::string At(int sx, int sy) const {
+    return std::to_string(left + 2 * sx) + " " + std::to_string(top + 2 * sy);
+  }
+  std::string Home() const { return At(310, 240); }  // where the pointer stands after a companion
+  // Clicked again until the companion starts: a click in the moment before the menu's loop
+  // reads the mouse is taken for a press already held.
+  bool StartCompanion(int sx, int sy, const std::string& program) {
+    for (int click = 0; click < 5; ++click) {
+      x.X("xdotool mousemove " + At(sx, sy) + " click 1");
+      if (Eventually([&] { return ReadText(trace).find("exec " + program) != std::string::npos; },
+                     15, 100)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  bool StartPlayer() { return StartCompanion(50, 440, "krg.prg"); }
+  bool StartRotozoom() { return StartCompanion(150, 40, "durudare.v6"); }
+  // The player's screen: its title bar's green at the picture's corners.
+  bool PlayerShows() {
+    return Eventually(
+        [&] {
+          watch.Look();
+          Dump d = x.Shot("player.png");
+          return d.ok && d.image.width == 1400 && d.At(left + 4, top + 4) == 0x00AA00u &&
+                 d.At(left + 1276, top + 30) == 0x00AA00u;
+        },
+        60, 250);
+  }
+  // The rotozoom fills the picture, content area and all.
+  bool RotozoomShows() {
+    return Eventually(
+        [&] {
+          watch.Look();
+          if (ReadText(childTrace).find("mode 13") == std::string::npos || !Place()) return false;
+          Dump d = x.Shot("rotozoom.png");
+          if (!d.ok || d.image.width != 1400) return false;
+          int lit = 0, all = 0;
+          for (int y = 100; y < 380; y += 5) {
+            for (int sx = 0; sx < 640; sx += 5, ++all) lit += d.At(left + 2 * sx, top + 2 * y) != 0;
+          }
+          return lit > all * 9 / 10;
+        },
+        60, 250);
+  }
+  std::string Title() const { return x.X("xdotool getwindowname " + w.id); }
+};
+
+bool HaveWindowTools(const char* windowManager) {
+  return Have("Xvfb") && Have("xwd") && Have("xdotool") && Have("xwininfo") && Have("xprop") &&
+         Have("wmctrl") && Have("pnmtopng") && Have(windowManager);
+}
+
 struct OneWindowCase {
   const char* windowManager;
   bool fullscreen;
@@ -194,129 +304,46 @@ class OneWindow : public ::testing::TestWithParam<OneWindowCase> {};
 // the window back at once. The window is never iconic and never has a second one beside it.
 TEST_P(OneWindow, CompanionsShowInTheMagazinesWindowAndTheMenuComesBack) {
   const OneWindowCase c = GetParam();
-  if (!Have("Xvfb") || !Have("xwd") || !Have("xdotool") || !Have("xwininfo") || !Have("xprop") ||
-      !Have("wmctrl") || !Have("pnmtopng") || !Have(c.windowManager)) {
+  if (!HaveWindowTools(c.windowManager)) {
     GTEST_SKIP() << "Xvfb, xwd, xdotool, xwininfo, xprop, wmctrl, netpbm and " << c.windowManager
                  << " are needed for the window test";
   }
-  // The menu as the headless host draws it, the pointer at home as after every companion.
-  Scenario menu;
-  menu.name = std::string("one-window-expected-") + c.windowManager;
-  menu.args = {"x"};
-  menu.script = std::string(kMenuUp) + "shot menu.png\n";
-  menu.timeLimit = 9;
-  Dump expected = LoadDump(RunScenario(menu).directory + "/menu.png");
+  Dump expected = ExpectedMenu(std::string("one-window-expected-") + c.windowManager);
   ASSERT_TRUE(expected.ok);
+  Magazine m(std::string("one-window-") + c.windowManager + (c.fullscreen ? "-full" : ""),
+             c.windowManager, c.fullscreen);
+  ASSERT_TRUE(m.Start()) << c.windowManager << " or the window did not come up";
+  ASSERT_EQ(m.ScreenIs(expected, "menu.png", 90), 0)
+      << "the menu did not come up in " << m.w.w << "x" << m.w.h << "+" << m.w.x << "+" << m.w.y;
 
-  XSession x(std::string("one-window-") + c.windowManager + (c.fullscreen ? "-full" : ""),
-             c.windowManager);
-  ASSERT_GT(x.wm, 0) << c.windowManager << " did not start";
-  const std::string trace = x.directory + "/trace.txt";
-  const std::string childTrace = x.directory + "/child-trace.txt";
-  // Whole multiples only, so that every pixel of the screen is four of the window's.
-  x.Run({"./kolibrimag", "x"}, {"KOLIBRI_SCALE=integer", "KOLIBRI_CD=none",
-                                "KOLIBRI_TRACE=" + trace, "KOLIBRI_CHILD_TRACE=" + childTrace,
-                                std::string("KOLIBRI_FULLSCREEN=") + (c.fullscreen ? "1" : "0")});
-  Placed w;
-  ASSERT_TRUE(Eventually([&] { return FindWindow(x, "Kolibrimag 06", &w); }, 60, 250))
-      << "no window";
-  WindowWatch watch;
-  watch.x = &x;
-  watch.id = w.id;
-  // The picture in the middle of the window's client area, where it stands once the window
-  // manager has placed it.
-  int left = 0, top = 0;
-  auto place = [&] {
-    if (!FindWindow(x, "Kolibrimag 06", &w)) return false;
-    left = w.x + (w.w - 1280) / 2;
-    top = w.y + (w.h - 960) / 2;
-    return w.w >= 1280 && w.h >= 960 && (!c.fullscreen || (w.w == 1400 && w.h == 1100));
-  };
-  // Waits until the screen shows `want`; the last capture stays in `file`.
-  auto screenIs = [&](const Dump& want, const std::string& file, int seconds) {
-    int differing = -1;
-    Eventually(
-        [&] {
-          watch.Look();
-          if (!place()) return false;
-          differing = ScreenDiffers(x.Shot(file), want, left, top);
-          return differing == 0;
-        },
-        seconds, 250);
-    return differing;
-  };
-  auto at = [&](int sx, int sy) {
-    return std::to_string(left + 2 * sx) + " " + std::to_string(top + 2 * sy);
-  };
-  // Clicked again until the companion starts: a click in the moment before the menu's loop
-  // reads the mouse is taken for a press already held.
-  auto start = [&](const std::string& where, const std::string& program) {
-    for (int click = 0; click < 5; ++click) {
-      x.X("xdotool mousemove " + where + " click 1");
-      if (Eventually([&] { return ReadText(trace).find("exec " + program) != std::string::npos; },
-                     15, 100)) {
-        return true;
-      }
-    }
-    return false;
-  };
-  const std::string home = at(310, 240);  // where the pointer stands after a companion
-
-  ASSERT_EQ(screenIs(expected, "menu.png", 90), 0)
-      << "the menu did not come up in " << w.w << "x" << w.h << "+" << w.x << "+" << w.y;
-
-  // The player's screen in the same window: its title bar's green at the picture's corners.
-  ASSERT_TRUE(start(at(50, 440), "krg.prg")) << ReadText(trace);
-  bool player = Eventually(
-      [&] {
-        watch.Look();
-        Dump d = x.Shot("player.png");
-        return d.ok && d.image.width == 1400 && d.At(left + 4, top + 4) == 0x00AA00u &&
-               d.At(left + 1276, top + 30) == 0x00AA00u;
-      },
-      60, 250);
-  EXPECT_TRUE(player) << "the player is not in the magazine's window";
+  ASSERT_TRUE(m.StartPlayer()) << ReadText(m.trace);
+  EXPECT_TRUE(m.PlayerShows()) << "the player is not in the magazine's window";
   // A key ends it ("Nincs !": no drive), with the pointer parked where the menu puts it.
-  x.X("xdotool mousemove " + home + " key x");
-  EXPECT_EQ(screenIs(expected, "menu-after-player.png", 60), 0)
+  m.x.X("xdotool mousemove " + m.Home() + " key x");
+  EXPECT_EQ(m.ScreenIs(expected, "menu-after-player.png", 60), 0)
       << "the menu is not back after the player";
 
-  // The rotozoom fills the picture, content area and all.
-  ASSERT_TRUE(start(at(150, 40), "durudare.v6")) << ReadText(trace);
-  auto rotozoomShows = [&] {
-    return Eventually(
-        [&] {
-          watch.Look();
-          if (ReadText(childTrace).find("mode 13") == std::string::npos) return false;
-          Dump d = x.Shot("rotozoom.png");
-          if (!d.ok || d.image.width != 1400) return false;
-          int lit = 0, all = 0;
-          for (int y = 100; y < 380; y += 5) {
-            for (int sx = 0; sx < 640; sx += 5, ++all) lit += d.At(left + 2 * sx, top + 2 * y) != 0;
-          }
-          return lit > all * 9 / 10;
-        },
-        60, 250);
-  };
-  EXPECT_TRUE(rotozoomShows()) << "the rotozoom is not in the magazine's window";
-  x.X("xdotool mousemove " + home + " click 1");
-  EXPECT_EQ(screenIs(expected, "menu-after-rotozoom.png", 60), 0)
+  ASSERT_TRUE(m.StartRotozoom()) << ReadText(m.trace);
+  EXPECT_TRUE(m.RotozoomShows()) << "the rotozoom is not in the magazine's window";
+  m.x.X("xdotool mousemove " + m.Home() + " click 1");
+  EXPECT_EQ(m.ScreenIs(expected, "menu-after-rotozoom.png", 60), 0)
       << "the menu is not back after the rotozoom";
 
   // A companion killed gives the window back at once, its menu and all.
-  ASSERT_TRUE(start(at(150, 40), "durudare.v6")) << ReadText(trace);
-  EXPECT_TRUE(rotozoomShows());
-  x.X("xdotool mousemove " + home);
-  std::string children =
-      ReadText("/proc/" + std::to_string(x.app) + "/task/" + std::to_string(x.app) + "/children");
+  ASSERT_TRUE(m.StartRotozoom()) << ReadText(m.trace);
+  EXPECT_TRUE(m.RotozoomShows());
+  m.x.X("xdotool mousemove " + m.Home());
+  std::string children = ReadText("/proc/" + std::to_string(m.x.app) + "/task/" +
+                                  std::to_string(m.x.app) + "/children");
   pid_t companion = static_cast<pid_t>(std::atoi(children.c_str()));
   ASSERT_GT(companion, 0) << "no companion runs";
   kill(companion, SIGKILL);
-  EXPECT_EQ(screenIs(expected, "menu-after-kill.png", 60), 0)
+  EXPECT_EQ(m.ScreenIs(expected, "menu-after-kill.png", 60), 0)
       << "the menu is not back after the companion was killed";
 
-  EXPECT_EQ(watch.notNormal, 0) << "the window was not in its normal state:\n" << watch.lastState;
-  EXPECT_EQ(watch.mostWindows, 1) << "more than the one window";
+  EXPECT_EQ(m.watch.notNormal, 0) << "the window was not in its normal state:\n"
+                                  << m.watch.lastState;
+  EXPECT_EQ(m.watch.mostWindows, 1) << "more than the one window";
 }
 
 const OneWindowCase kOneWindowCases[] = {
@@ -327,5 +354,63 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, OneWindow, ::testing::ValuesIn(kOneWind
                            return std::string(run.param.windowManager) +
                                   (run.param.fullscreen ? "FullScreen" : "Window");
                          });
+
+// The window's keys act on what it shows while a companion runs: a screenshot is of the
+// companion's screen, Pause stands its time still, Alt+Enter goes full screen and stays so for
+// the magazine, Ctrl+Pause is the companion's Ctrl-Break, and what the keys changed is kept.
+TEST(WindowInput, TheWindowsKeysActOnTheCompanionItShows) {
+  if (!HaveWindowTools("openbox")) GTEST_SKIP() << "the window test's tools and openbox are needed";
+  Dump expected = ExpectedMenu("window-keys-expected");
+  ASSERT_TRUE(expected.ok);
+  Magazine m("window-keys", "openbox", false);
+  ASSERT_TRUE(m.Start());
+  ASSERT_EQ(m.ScreenIs(expected, "menu.png", 90), 0);
+
+  ASSERT_TRUE(m.StartRotozoom()) << ReadText(m.trace);
+  ASSERT_TRUE(m.RotozoomShows());
+  m.x.X("xdotool mousemove " + m.Home() + " key ctrl+F5");
+  const std::string pictures = m.x.directory + "/Pictures";
+  Dump shot;
+  bool saved = Eventually(
+      [&] {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(pictures, ec)) {
+          shot = LoadDump(e.path().string());
+          if (shot.ok) return true;
+        }
+        return false;
+      },
+      30, 100);
+  ASSERT_TRUE(saved) << "no screenshot in " << pictures;
+  EXPECT_EQ(shot.image.width, 320u) << "the screenshot is not of the rotozoom's screen";
+  EXPECT_EQ(shot.image.height, 200u);
+
+  m.x.X("xdotool key Pause");
+  EXPECT_TRUE(Eventually([&] { return m.Title().find("paused") != std::string::npos; }, 30, 100))
+      << m.Title();
+  m.x.X("xdotool key Pause");
+  EXPECT_TRUE(Eventually([&] { return m.Title() == "Kolibrimag 06\n"; }, 30, 100)) << m.Title();
+
+  m.x.X("xdotool key alt+Return");
+  m.fullscreen = true;
+  EXPECT_TRUE(Eventually([&] { return m.Place(); }, 30, 100)) << "not full screen";
+  EXPECT_TRUE(m.RotozoomShows()) << "the rotozoom is not in the full-screen window";
+  m.x.X("xdotool mousemove " + m.Home() + " click 1");
+  EXPECT_EQ(m.ScreenIs(expected, "menu-after-rotozoom.png", 60), 0)
+      << "the full-screen window has not the menu";
+
+  ASSERT_TRUE(m.StartPlayer());
+  ASSERT_TRUE(m.PlayerShows());
+  m.x.X("xdotool mousemove " + m.Home() + " key ctrl+Pause");
+  EXPECT_TRUE(Eventually(
+      [&] { return ReadText(m.childTrace).find("exit 255") != std::string::npos; }, 30, 100))
+      << ReadText(m.childTrace);
+  EXPECT_EQ(m.ScreenIs(expected, "menu-after-player.png", 60), 0);
+
+  std::string kept = ReadText(m.x.config + "/kolibrimag/kolibrimag.ini");
+  EXPECT_NE(kept.find("fullscreen = true"), std::string::npos) << kept;
+  EXPECT_EQ(m.watch.notNormal, 0) << m.watch.lastState;
+  EXPECT_EQ(m.watch.mostWindows, 1);
+}
 
 }  // namespace

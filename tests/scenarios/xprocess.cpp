@@ -24,8 +24,13 @@ pid_t Start(const std::vector<std::string>& words, const std::vector<std::string
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string s = *e;
+    // What `extraEnv` names replaces the test's own.
+    bool replaced = false;
+    for (const std::string& extra : extraEnv) {
+      replaced = replaced || s.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+    }
     if (s.rfind("KOLIBRI_", 0) != 0 && s.rfind("DISPLAY=", 0) != 0 &&
-        s.rfind("XDG_CONFIG_HOME=", 0) != 0) {
+        s.rfind("XDG_CONFIG_HOME=", 0) != 0 && !replaced) {
       env.push_back(s);
     }
   }

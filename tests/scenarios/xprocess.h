@@ -12,7 +12,8 @@
 // Whether `program` is on the search path.
 bool Have(const char* program);
 // Starts `words` with the test's environment less its KOLIBRI_*, DISPLAY and XDG_CONFIG_HOME
-// (so that only what `extraEnv` names counts), standard output to /dev/null, errors to `log`.
+// and what `extraEnv` names anew (so that only what `extraEnv` names counts), standard output
+// to /dev/null, errors to `log`.
 pid_t Start(const std::vector<std::string>& words, const std::vector<std::string>& extraEnv,
             const std::string& log = "/dev/null");
 // Ends a started program and waits for it.
