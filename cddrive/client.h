@@ -27,6 +27,7 @@ struct ClientOptions {
   std::string dir;            // the service's directory
   std::string helper;         // the service program, started when no service runs
   std::string source;         // the disc it starts with
+  bool sourceNamed = false;   // the user named it: a service that holds another says so
   int timeoutMs = 1500;       // for one answer
   int slowTimeoutMs = 15000;  // for one that reads a disc (inserting, a service starting)
 };
@@ -46,6 +47,8 @@ class DriveClient final : public ChangerDrive {
 
   // What the service holds and the last problem it met; false when it cannot be reached.
   bool State(Reply* reply);
+  // Whether a service runs (none is started to find out).
+  bool Running() { return Connect(false); }
   // One request and its reply; false when the service cannot be reached or does not answer.
   bool Exchange(const std::vector<uint8_t>& request, Reply* reply, int timeoutMs = 0);
 
@@ -58,6 +61,7 @@ class DriveClient final : public ChangerDrive {
   int fd_ = -1;
   uint64_t lastStart_ = 0;  // when this client last tried to start the service
   bool started_ = false;    // this client started the service and has yet to tell its problems
+  bool compared_ = false;   // what a running service holds was held against the named disc
   int volume_ = -1;         // the level to keep the service at; -1: none asked for
 };
 
@@ -92,7 +96,8 @@ uint64_t MonotonicMicros();
 
 // The helper beside the running program: <its directory>/kolibri-cd.
 std::string HelperBesideProgram();
-// What KOLIBRI_CD names when it is unset: the sample disc beside the program.
+// What KOLIBRI_CD names when it is unset: the sample disc of the issue in the current directory,
+// or beside the program.
 std::string DefaultDisc();
 
 }  // namespace cd

@@ -56,6 +56,7 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
     }
     if (host.timeLimitMicros) options.timeLimitMicros = host.timeLimitMicros;
     options.drive = drive.get();
+    options.startDirectory = host.startDirectory;
     machine = MakeHeadlessHost(options, &error);
   } else if (host.displayFd >= 0) {
     // Started by the magazine's window: that window is this program's display.

@@ -146,6 +146,7 @@ bool ReadHostSettings(SettingLookup from, int argc, char** argv, HostSettings* s
   }
   if (const char* v = Env("KOLIBRI_TRACE")) settings.tracePath = v;
   if (const char* v = Env("KOLIBRI_DATA")) settings.dataDirectory = v;
+  if (const char* v = Env("KOLIBRI_PROGRAMS")) settings.programDirectory = v;
   if (const char* v = Env("KOLIBRI_SCRIPT")) s->script = v;
   if (const char* v = Env("KOLIBRI_DUMP")) s->dump = v;
   if (const char* v = Env("KOLIBRI_CD")) s->disc = v;
@@ -172,6 +173,12 @@ bool ReadHostSettings(SettingLookup from, int argc, char** argv, HostSettings* s
     }
     s->displayFd = static_cast<int>(fd);
   }
+  if (const char* v = Env("KOLIBRI_START_DIR")) {
+    s->startDirectory = v;
+    s->script = FromStartDirectory(v, s->script);
+    s->dump = FromStartDirectory(v, s->dump);
+    settings.tracePath = FromStartDirectory(v, settings.tracePath);
+  }
   const char* hostName = Env("KOLIBRI_HOST");
   s->headless = hostName && !std::strcmp(hostName, "headless");
   if (hostName && !s->headless && std::strcmp(hostName, "sdl") != 0) {
@@ -185,6 +192,11 @@ bool ReadHostSettings(SettingLookup from, int argc, char** argv, HostSettings* s
     s->clockGiven = true;
   }
   return true;
+}
+
+std::string FromStartDirectory(const std::string& startDirectory, const std::string& path) {
+  if (startDirectory.empty() || path.empty() || path[0] == '/') return path;
+  return startDirectory + "/" + path;
 }
 
 void TakeComputerClock(MachineSettings* s) {

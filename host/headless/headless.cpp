@@ -12,6 +12,7 @@
 #include "host/core/files.h"
 #include "host/core/keys.h"
 #include "host/core/render.h"
+#include "host/core/settings.h"
 #include "platform/face.h"
 
 namespace {
@@ -62,6 +63,7 @@ struct HeadlessHost final : Host {
   std::deque<uint16_t> typed;  // keys waiting for room in the BIOS buffer
   uint16_t buttons = 0;
   cd::ChangerDrive* drive = nullptr;
+  std::string startDirectory;
 
   uint64_t Micros() override { return now; }
   CdDrive* Drive() override { return drive; }
@@ -141,12 +143,12 @@ struct HeadlessHost final : Host {
         break;
       }
       case Op::Shot: {
-        std::string error = DumpScreen(e.text, now);
+        std::string error = DumpScreen(FromStartDirectory(startDirectory, e.text), now);
         if (!error.empty()) std::fprintf(stderr, "headless: %s\n", error.c_str());
         break;
       }
       case Op::Insert:
-        InsertDisc(drive, e.text, "headless");
+        InsertDisc(drive, FromStartDirectory(startDirectory, e.text), "headless");
         break;
       case Op::Eject:
         if (drive) drive->Eject();
@@ -254,6 +256,7 @@ std::unique_ptr<Host> MakeHeadlessHost(const HeadlessOptions& options, std::stri
   auto host = std::make_unique<HeadlessHost>();
   host->limit = options.timeLimitMicros;
   host->drive = options.drive;
+  host->startDirectory = options.startDirectory;
   if (!ParseScript(options.script, &host->events, error)) return nullptr;
   return host;
 }

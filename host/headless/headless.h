@@ -14,6 +14,7 @@ struct HeadlessOptions {
   std::string script;  // text of the input script
   uint64_t timeLimitMicros = 600ull * 1000000;
   cd::ChangerDrive* drive = nullptr;  // the CD-ROM drive, nullptr for none
+  std::string startDirectory;         // what a relative shot's path is relative to
 };
 
 // Parses a script; on error returns nullptr and a message naming the line.
