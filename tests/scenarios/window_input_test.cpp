@@ -297,6 +297,10 @@ struct OneWindowCase {
   bool fullscreen;
 };
 
+void PrintTo(const OneWindowCase& c, std::ostream* out) {
+  *out << c.windowManager << (c.fullscreen ? ", full screen" : ", a window");
+}
+
 class OneWindow : public ::testing::TestWithParam<OneWindowCase> {};
 
 // The player and the rotozoom show in the magazine's window, whatever the window manager and
