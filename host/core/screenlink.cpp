@@ -30,7 +30,7 @@ uint32_t Get32(const uint8_t* p) {
 
 bool Known(uint8_t type) {
   return (type >= static_cast<uint8_t>(Message::Welcome) &&
-          type <= static_cast<uint8_t>(Message::Insert)) ||
+          type <= static_cast<uint8_t>(Message::Volume)) ||
          (type >= static_cast<uint8_t>(Message::Frame) &&
           type <= static_cast<uint8_t>(Message::Silence));
 }
@@ -207,6 +207,7 @@ bool WindowLink::Attach(int fd, std::string* error) {
   }
   shared_ = static_cast<SharedScreen*>(map);
   if (welcome.a >= 1000 && welcome.a <= 100000) refresh_ = welcome.a;
+  if (welcome.b >= 1 && welcome.b <= 101) volume_ = static_cast<int>(welcome.b) - 1;
   return true;
 }
 
@@ -325,7 +326,7 @@ CompanionScreen::~CompanionScreen() {
   if (childEnd_ >= 0) close(childEnd_);
 }
 
-bool CompanionScreen::Open(uint64_t refreshMicros, std::string* error) {
+bool CompanionScreen::Open(uint64_t refreshMicros, int volume, std::string* error) {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
     *error = std::string("cannot make the companion's link: ") + std::strerror(errno);
@@ -352,6 +353,7 @@ bool CompanionScreen::Open(uint64_t refreshMicros, std::string* error) {
   Packet welcome;
   welcome.type = Message::Welcome;
   welcome.a = static_cast<uint32_t>(refreshMicros);
+  welcome.b = volume >= 0 && volume <= 100 ? static_cast<uint32_t>(volume) + 1 : 0;
   bool sent = SendPacket(parentEnd_, welcome, memory);
   close(memory);
   if (!sent) {

@@ -24,16 +24,19 @@ constexpr char kVariable[] = "KOLIBRI_DISPLAY_FD";
 
 enum class Message : uint8_t {
   // To the companion.
-  Welcome = 1,  // with the shared memory's descriptor; a = the window's refresh in microseconds
-  Taken = 2,    // the shared memory is the companion's again
-  Move = 3,     // a = x, b = y on the companion's screen
-  Button = 4,   // a = the button's bit (1 left, 2 right), b = 1 pressed, 0 released
-  Key = 5,      // a = a key word for the BIOS buffer
-  Break = 6,    // Ctrl-Break
-  Close = 7,    // the window was closed
-  Pause = 8,    // the machine's time stands still until Resume
+  // With the shared memory's descriptor; a = the window's refresh in microseconds, b = its
+  // sound's level in percent plus one (0: none; a muted window's level is 0).
+  Welcome = 1,
+  Taken = 2,   // the shared memory is the companion's again
+  Move = 3,    // a = x, b = y on the companion's screen
+  Button = 4,  // a = the button's bit (1 left, 2 right), b = 1 pressed, 0 released
+  Key = 5,     // a = a key word for the BIOS buffer
+  Break = 6,   // Ctrl-Break
+  Close = 7,   // the window was closed
+  Pause = 8,   // the machine's time stands still until Resume
   Resume = 9,
   Insert = 10,  // text = a disc to put in the drive; empty: out and in again
+  Volume = 11,  // a = the window's sound's level in percent, for the drive's music
   // To the parent.
   Frame = 32,  // the shared memory holds what the card shows now
   Tone = 33,   // a = the speaker's frequency
@@ -84,6 +87,8 @@ class WindowLink {
   bool Attach(int fd, std::string* error);
   int fd() const { return fd_; }
   uint64_t refreshMicros() const { return refresh_; }
+  // The window's sound level at the welcome, or -1.
+  int volume() const { return volume_; }
   // Whether the card shows anything that the last frame did not.
   bool Changed() const;
   // Hands what changed to the parent when the shared memory is the companion's; true when a
@@ -98,6 +103,7 @@ class WindowLink {
   int fd_ = -1;
   SharedScreen* shared_ = nullptr;
   uint64_t refresh_ = 16667;
+  int volume_ = -1;
   bool owned_ = true;
   bool first_ = true;
   uint64_t since_ = 0;  // the card's stamp just after the last frame
@@ -112,8 +118,9 @@ class CompanionScreen final : public CardSource {
  public:
   CompanionScreen();
   ~CompanionScreen() override;
-  // Makes the socket pair and the shared memory and says welcome; false with the reason.
-  bool Open(uint64_t refreshMicros, std::string* error);
+  // Makes the socket pair and the shared memory and says welcome with the window's refresh and
+  // sound level (percent); false with the reason.
+  bool Open(uint64_t refreshMicros, int volume, std::string* error);
   // The companion's end, for it to inherit.
   int ChildEnd() const { return childEnd_; }
   // Once the companion runs: the parent's copy of its end is closed, and a thread of the

@@ -206,6 +206,10 @@ struct GuestHost final : Host {
       case Message::Pause:
         RunPaused();
         break;
+      case Message::Volume:
+        // The drive's music follows the window's sound, as the speaker does.
+        if (drive && p.a <= 100) drive->SetVolume(static_cast<int>(p.a));
+        break;
       case Message::Insert:
         // Out and in again reads the disc anew; a path puts that disc in.
         if (p.text.empty() && drive) drive->Eject();
@@ -249,6 +253,7 @@ std::unique_ptr<Host> MakeGuestHost(const GuestOptions& options, std::string* er
   auto host = std::make_unique<GuestHost>();
   if (!host->link.Attach(options.link, error)) return nullptr;
   host->drive = options.drive;
+  if (host->drive && host->link.volume() >= 0) host->drive->SetVolume(host->link.volume());
   host->clock.Start();
   return host;
 }

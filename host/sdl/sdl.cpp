@@ -108,7 +108,15 @@ void SdlHost::CycleScaling() {
 
 // The CD's music follows the window's volume and mute, as the speaker does.
 void SdlHost::TellDriveVolume() {
-  if (input.drive) input.drive->SetVolume(user.mute ? 0 : user.volume);
+  const int level = user.mute ? 0 : user.volume;
+  if (input.drive) input.drive->SetVolume(level);
+  // A companion's drive is its own: it is told too, for its next play.
+  if (input.companion) {
+    screenlink::Packet p;
+    p.type = screenlink::Message::Volume;
+    p.a = static_cast<uint32_t>(level);
+    input.companion->Send(p);
+  }
 }
 
 void SdlHost::ToggleMute() {

@@ -17,7 +17,7 @@ bool SdlHost::Execute(const std::string& path, const std::string& tail) {
   Silence();
   screenlink::CompanionScreen screen;
   std::string error;
-  const bool linked = screen.Open(video.frameMicros, &error);
+  const bool linked = screen.Open(video.frameMicros, user.mute ? 0 : user.volume, &error);
   if (!linked) {
     std::fprintf(stderr, "kolibrimag: %s; the companion opens a window of its own\n",
                  error.c_str());

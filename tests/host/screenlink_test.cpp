@@ -32,7 +32,7 @@ struct Linked {
   bool ok = false;
   Linked() {
     std::string error;
-    ok = screen.Open(16667, &error) && link.Attach(dup(screen.ChildEnd()), &error);
+    ok = screen.Open(16667, 80, &error) && link.Attach(dup(screen.ChildEnd()), &error);
     EXPECT_TRUE(ok) << error;
     if (ok) screen.Watch(getpid(), [] {});
   }
@@ -193,7 +193,7 @@ TEST(ScreenLink, WhatThePeerSendsIsChecked) {
   // The picture memory handed to the companion keeps its size.
   CompanionScreen screen;
   std::string error;
-  ASSERT_TRUE(screen.Open(16667, &error)) << error;
+  ASSERT_TRUE(screen.Open(16667, 80, &error)) << error;
   Packet welcome;
   int memory = -1;
   ASSERT_EQ(screenlink::ReceivePacket(screen.ChildEnd(), &welcome, &memory), Received::Packet);

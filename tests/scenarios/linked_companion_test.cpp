@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,23 +44,44 @@ int ExitOf(pid_t pid) {
   return code;
 }
 
-// Runs the rotozoom in a copy of the issue with `whileRunning` as its window.
-bool RunLinked(const std::string& name, int fd, const std::function<void(pid_t)>& whileRunning) {
+// Runs `program` in a copy of the issue (with `files` written into it and `env` set) with
+// `whileRunning` as its window; the copy's directory in `*directory`.
+bool RunLinked(const std::string& name, int fd, const std::function<void(pid_t)>& whileRunning,
+               const std::string& program = "durudare.v6",
+               const std::map<std::string, std::string>& files = {},
+               std::map<std::string, std::string> env = {}, std::string* directory = nullptr) {
   Scenario s;
   s.name = name;
   s.program = "durudare.v6";
   s.script = "key a\n";
-  std::string directory = RunScenario(s).directory;
+  s.files = files;
+  std::string dir = RunScenario(s).directory;
+  if (directory) *directory = dir;
   std::string previous = fs::current_path().string();
-  fs::current_path(directory);
-  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  fs::current_path(dir);
+  env["ASAN_OPTIONS"] = "detect_leaks=0";
+  for (auto& [key, value] : env) {
+    if (value.find("$DIR") == 0) value = dir + value.substr(4);
+    setenv(key.c_str(), value.c_str(), 1);
+  }
   ChildDisplay display;
   display.fd = fd;
   display.whileRunning = whileRunning;
-  bool started = RunChild("durudare.v6", "", "", &display);
-  unsetenv("ASAN_OPTIONS");
+  bool started = RunChild(program, "", "", &display);
+  for (const auto& entry : env) unsetenv(entry.first.c_str());
   fs::current_path(previous);
   return started;
+}
+
+// Whether a text row of the companion's screen begins with `text`.
+bool RowBegins(const screenlink::CompanionScreen& screen, int row, const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (screen.Text()[(static_cast<size_t>(row) * kTextColumns + i) * 2] !=
+        static_cast<uint8_t>(text[i])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -72,7 +94,7 @@ TEST(LinkedCompanion, ShowsInTheWindowAndEndsAsTheWindowSays) {
   for (const auto& c : kCases) {
     screenlink::CompanionScreen screen;
     std::string error;
-    ASSERT_TRUE(screen.Open(16667, &error)) << error;
+    ASSERT_TRUE(screen.Open(16667, 80, &error)) << error;
     bool framed = false, gone = false;
     int code = -1;
     bool started = RunLinked(std::string("linked-") + c.how, screen.ChildEnd(), [&](pid_t pid) {
@@ -154,4 +176,69 @@ TEST(LinkedCompanion, EndsWhenItsWindowHasGone) {
   EXPECT_TRUE(started);
   EXPECT_TRUE(framed) << "no frame came";
   EXPECT_EQ(code, 255) << "the companion did not end with its window";
+}
+
+// The window's sound level is the companion's drive's too: the player started from a muted
+// window plays its track silently, from one at 80 % audibly.
+TEST(LinkedCompanion, TheDrivesMusicFollowsTheWindowsSound) {
+  const std::string loud(2352 * 75, '\x40');  // a second of loud audio
+  const struct {
+    int volume;
+    bool heard;
+  } kCases[] = {{0, false}, {80, true}};
+  for (const auto& c : kCases) {
+    char pattern[] = "/tmp/kolibri-linked-XDG-XXXXXX";
+    std::string runtime = mkdtemp(pattern);
+    screenlink::CompanionScreen screen;
+    std::string error;
+    ASSERT_TRUE(screen.Open(16667, c.volume, &error)) << error;
+    std::string directory, capture;
+    bool asked = false;
+    int code = -1;
+    const std::string name = "linked-volume-" + std::to_string(c.volume);
+    bool started = RunLinked(
+        name, screen.ChildEnd(),
+        [&](pid_t pid) {
+          screen.Watch(pid, [] {});
+          std::vector<Packet> packets;
+          // The question for a track, on row 4.
+          asked = Eventually(
+              [&] {
+                screen.Collect(&packets);
+                for (const Packet& p : packets) {
+                  if (p.type == Message::Frame) screen.Accept();
+                }
+                return RowBegins(screen, 3, "Melyik");
+              },
+              60);
+          for (uint32_t key : {0x0231u, 0x1C0Du}) {  // "1", Enter
+            Packet p;
+            p.type = Message::Key;
+            p.a = key;
+            screen.Send(p);
+          }
+          code = ExitOf(pid);
+        },
+        "krg.prg",
+        {{"d.cue", "FILE d.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"}, {"d.bin", loud}},
+        {{"XDG_RUNTIME_DIR", runtime},
+         {"KOLIBRI_CD", "$DIR/d.cue"},
+         {"KOLIBRI_CD_IDLE", "2"},
+         {"KOLIBRI_CD_CAPTURE", runtime + "/capture.wav"}},
+        &directory);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(asked) << c.volume << ": the player did not ask for a track";
+    EXPECT_EQ(code, 0) << c.volume;
+    // The whole track reaches the capture.
+    std::string wav;
+    Eventually(
+        [&] {
+          wav = ReadText(runtime + "/capture.wav");
+          return wav.size() >= 44 + loud.size();
+        },
+        60, 100);
+    ASSERT_EQ(wav.size(), 44 + loud.size()) << c.volume;
+    EXPECT_EQ(wav.find_first_not_of('\0', 44) != std::string::npos, c.heard) << c.volume;
+    fs::remove_all(runtime);
+  }
 }

@@ -31,8 +31,15 @@ struct XSession {
 
   // With a window manager when one is named.
   XSession(const std::string& name, const std::string& windowManager = "") {
-    xvfb = StartXvfb(&display);
-    if (!windowManager.empty() && xvfb > 0) wm = StartWindowManager(windowManager, display);
+    // A window manager that could not take the screen gets a fresh X server and a second try.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      xvfb = StartXvfb(&display);
+      if (windowManager.empty() || xvfb <= 0) break;
+      wm = StartWindowManager(windowManager, display);
+      if (wm > 0) break;
+      Stop(xvfb);
+      xvfb = -1;
+    }
     Scenario s;
     s.name = name;
     s.script = "";
@@ -201,6 +208,7 @@ struct Magazine {
   WindowWatch watch;
   int left = 0, top = 0;  // the picture's top left corner on the screen
   bool fullscreen = false;
+  bool started = false;  // the magazine was started (the window manager had come up)
 
   Magazine(const std::string& name, const std::string& windowManager, bool full)
       : x(name, windowManager), fullscreen(full) {
@@ -210,6 +218,7 @@ struct Magazine {
   }
   bool Start() {
     if (x.wm <= 0) return false;
+    started = true;
     x.Run({"./kolibrimag", "x"}, {"KOLIBRI_SCALE=integer", "KOLIBRI_CD=none",
                                   "KOLIBRI_TRACE=" + trace, "KOLIBRI_CHILD_TRACE=" + childTrace,
                                   std::string("KOLIBRI_FULLSCREEN=") + (fullscreen ? "1" : "0")});
@@ -316,7 +325,9 @@ TEST_P(OneWindow, CompanionsShowInTheMagazinesWindowAndTheMenuComesBack) {
   ASSERT_TRUE(expected.ok);
   Magazine m(std::string("one-window-") + c.windowManager + (c.fullscreen ? "-full" : ""),
              c.windowManager, c.fullscreen);
-  ASSERT_TRUE(m.Start()) << c.windowManager << " or the window did not come up";
+  ASSERT_TRUE(m.Start()) << (m.started ? "the magazine's window did not come up:\n" +
+                                             ReadText(m.x.directory + "/window.log")
+                                       : std::string(c.windowManager) + " did not come up");
   ASSERT_EQ(m.ScreenIs(expected, "menu.png", 90), 0)
       << "the menu did not come up in " << m.w.w << "x" << m.w.h << "+" << m.w.x << "+" << m.w.y;
 

@@ -58,9 +58,15 @@ void Stop(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
-pid_t StartXvfb(std::string* display) {
-  // Xvfb picks a display number no other server holds and writes it to the pipe once it takes
-  // clients.
+namespace {
+
+bool Running(pid_t pid) {
+  int status;
+  return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// One X server: its display number as it writes it once it takes clients.
+pid_t StartOneXvfb(std::string* display) {
   int pipe[2];
   if (::pipe(pipe) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -88,13 +94,45 @@ pid_t StartXvfb(std::string* display) {
   return xvfb;
 }
 
+}  // namespace
+
+pid_t StartXvfb(std::string* display) {
+  // Xvfb picks a display number no other server holds and writes it to the pipe once it takes
+  // clients. On a machine where many X servers come and go, one now and then is gone, or does
+  // not answer, by the time its first client comes: it is started anew.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    pid_t xvfb = StartOneXvfb(display);
+    if (xvfb <= 0) continue;
+    const std::string ask = "DISPLAY=" + *display + " xprop -root >/dev/null 2>&1";
+    bool answers = false, gone = false;
+    Eventually(
+        [&] {
+          answers = std::system(ask.c_str()) == 0;
+          gone = !answers && !Running(xvfb);
+          return answers || gone;
+        },
+        30, 100);
+    if (answers) return xvfb;
+    if (!gone) Stop(xvfb);
+  }
+  return -1;
+}
+
 pid_t StartWindowManager(const std::string& program, const std::string& display) {
   pid_t wm = Start({program}, {"DISPLAY=" + display});
   if (wm <= 0) return -1;
   // A window manager of today names itself on the root window once it manages the screen.
   const std::string ask = "DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>&1";
-  if (!Eventually([&] { return Output(ask).find("window id") != std::string::npos; }, 60, 100)) {
-    Stop(wm);
+  bool named = false, gone = false;
+  Eventually(
+      [&] {
+        named = Output(ask).find("window id") != std::string::npos;
+        gone = !named && !Running(wm);  // one that could not take the screen has ended
+        return named || gone;
+      },
+      60, 100);
+  if (!named) {
+    if (!gone) Stop(wm);
     return -1;
   }
   return wm;

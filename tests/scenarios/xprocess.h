@@ -18,11 +18,11 @@ pid_t Start(const std::vector<std::string>& words, const std::vector<std::string
             const std::string& log = "/dev/null");
 // Ends a started program and waits for it.
 void Stop(pid_t pid);
-// An X server of 1400 x 1100 on a display number that no other X server holds, ready for
-// clients when this returns (-1 when it did not start).
+// An X server of 1400 x 1100 on a display number that no other X server holds, answering
+// clients when this returns (-1 when none did, after a few tries).
 pid_t StartXvfb(std::string* display);
 // A window manager (openbox, icewm) on `display`, running once it has taken the screen (-1
-// when it did not within a generous time).
+// when it did not within a generous time, or ended).
 pid_t StartWindowManager(const std::string& program, const std::string& display);
 // The exit code of `pid` once it has ended (-2 for a signal), or -1 when it is still running
 // after `seconds`.
