@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 RUN_BUILD := build/release
 TEST_BUILD := build/test
 
-.PHONY: run test bench deps deps-run release web clean
+.PHONY: run test bench deps deps-run release web package clean
 
 deps:
 	@scripts/install-deps test
@@ -32,6 +32,11 @@ bench: deps-run
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@scripts/bench build/bench
+
+# The Debian package (build/package/kolibrimag06_*.deb), built with the distribution's own
+# hardening flags.
+package: deps-run
+	@scripts/make-package build/package
 
 # The magazine as a page (build/web/index.html and its files), with emscripten; the issue's
 # files come from the release build.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/dlopen_note.h"
 #include "base/dynlib.h"
 #include "cddrive/disc.h"
 
@@ -27,6 +28,9 @@ struct CdioLib {
   decltype(&::cdio_get_track_channels) get_track_channels;
   decltype(&::cdio_read_audio_sectors) read_audio_sectors;
 };
+
+KOLIBRI_DLOPEN_NOTE(kCdioNote, "real-drives", "audio CDs in a real drive", "recommended",
+                    "libcdio.so.19");
 
 const CdioLib* Cdio(std::string* error) {
   const CdioLib* lib = dynlib::Once<CdioLib>(

@@ -86,6 +86,10 @@ std::string HelperBesideProgram() {
 }
 
 std::string DefaultDisc() {
+  // The issue's data in the current directory, where an install keeps it apart from the
+  // programs; else the sheet beside the program, where the built issue has both.
+  struct stat st;
+  if (stat("cd/disc.cue", &st) == 0 && S_ISREG(st.st_mode)) return Absolute("cd/disc.cue");
   return ProgramDirectory() + "/cd/disc.cue";
 }
 
@@ -278,6 +282,7 @@ bool DriveClient::Connect(bool mayStart, uint64_t deadline) {
     fd_ = Attempt(path, 500);
     if (fd_ >= 0) {
       started_ = true;
+      compared_ = true;
       return true;
     }
     if (!runs || MonotonicMicros() - now > static_cast<uint64_t>(options_.slowTimeoutMs) * 1000) {
@@ -287,10 +292,40 @@ bool DriveClient::Connect(bool mayStart, uint64_t deadline) {
   }
 }
 
+namespace {
+
+// Whether two names of a disc name the same one: the same words, or the same file.
+bool SameDisc(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool DriveClient::Running() {
+  return Connect(false, MonotonicMicros() + 250000);
+}
+
 bool DriveClient::Exchange(const std::vector<uint8_t>& request, Reply* reply, int timeoutMs) {
   const int ms = timeoutMs > 0 ? timeoutMs : options_.timeoutMs;
   uint64_t deadline = MonotonicMicros() + static_cast<uint64_t>(ms) * 1000;
   if (!Connect(true, deadline)) return false;
+  if (!started_ && !compared_ && options_.sourceNamed) {
+    // The drive keeps its disc: a disc named for this program that is not in it is not taken
+    // by itself, and the user is told so once.
+    compared_ = true;
+    Reply state;
+    if (Exchange(EncodeRequest(MakeRequest(Op::State)), &state) &&
+        !SameDisc(state.source, Absolute(options_.source))) {
+      std::fprintf(stderr,
+                   "kolibri-cd: the drive holds %s, not KOLIBRI_CD's %s, until a disc is inserted "
+                   "(Ctrl+F4) or its service has ended\n",
+                   state.source.c_str(), options_.source.c_str());
+    }
+    if (fd_ < 0 && !Connect(true, deadline)) return false;
+  }
   if (started_) {
     // Tell what the new service met on its way up (reading its disc first), once.
     started_ = false;

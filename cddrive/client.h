@@ -35,6 +35,7 @@ struct ClientOptions {
   std::string dir;            // the service's directory
   std::string helper;         // the service program, started when no service runs
   std::string source;         // the disc it starts with
+  bool sourceNamed = false;   // the user named it: a service that holds another says so
   int timeoutMs = 1500;       // for one answer
   int slowTimeoutMs = 15000;  // for one that reads a disc (inserting, a service starting)
 };
@@ -54,6 +55,8 @@ class DriveClient final : public ChangerDrive {
 
   // What the service holds and the last problem it met; false when it cannot be reached.
   bool State(Reply* reply);
+  // Whether a service runs (none is started to find out).
+  bool Running();
   // One request and its reply within `timeoutMs` (the options' when 0); false when the service
   // cannot be reached, does not answer or stays busy. A busy service is asked again, and a
   // connection that the service dropped unasked is made anew once.
@@ -74,6 +77,7 @@ class DriveClient final : public ChangerDrive {
   int fd_ = -1;
   uint64_t lastStart_ = 0;   // when this client last tried to start the service
   bool started_ = false;     // this client started the service and has yet to tell its problems
+  bool compared_ = false;    // what a running service holds was held against the named disc
   int volume_ = -1;          // the level to keep the service at; -1: none asked for
   uint64_t stuck_ = 0;       // the socket (its inode) of a service that did not answer
   uint64_t stuckSince_ = 0;  // when
@@ -115,7 +119,8 @@ bool ServiceAnswers(const std::string& dir, int ms);
 
 // The helper beside the running program: <its directory>/kolibri-cd.
 std::string HelperBesideProgram();
-// What KOLIBRI_CD names when it is unset: the sample disc beside the program.
+// What KOLIBRI_CD names when it is unset: the sample disc of the issue in the current directory,
+// or beside the program.
 std::string DefaultDisc();
 
 }  // namespace cd

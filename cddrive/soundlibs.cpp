@@ -1,6 +1,12 @@
 #include "cddrive/soundlibs.h"
 
+#include "base/dlopen_note.h"
 #include "base/dynlib.h"
+
+KOLIBRI_DLOPEN_NOTE(kSndfileNote, "sound-files", "the CD's tracks in sound files", "required",
+                    "libsndfile.so.1");
+KOLIBRI_DLOPEN_NOTE(kSamplerateNote, "sound-files", "tracks of another rate than the CD's",
+                    "required", "libsamplerate.so.0");
 
 const SoundLibs* OpenSoundLibs(std::string* error) {
   return dynlib::Once<SoundLibs>(

@@ -15,6 +15,7 @@
 #include "host/core/render.h"
 #include "host/core/settings.h"
 #include "host/core/usersettings.h"
+#include "host/guest/guest.h"
 #include "host/headless/headless.h"
 #include "host/sdl/sdl.h"
 #include "platform/face.h"
@@ -40,6 +41,8 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
   if (!ReadHostSettings(EnvironmentSetting, argc, argv, &host, &error)) return Fail(name, error);
   MachineSettings& settings = host.machine;
   const bool headless = host.headless;
+  // The window's link is for this program alone, never for the programs it starts.
+  unsetenv("KOLIBRI_DISPLAY_FD");
 
   Host* machineHost = nullptr;
   std::unique_ptr<cd::ChangerDrive> drive =
@@ -67,8 +70,18 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
     }
     if (host.timeLimitMicros) options.timeLimitMicros = host.timeLimitMicros;
     options.drive = drive.get();
+    options.startDirectory = host.startDirectory;
     machine = MakeHeadlessHost(options, &error);
-  } else {
+  } else if (host.displayFd >= 0) {
+    // Started by the magazine's window: that window is this program's display.
+    GuestOptions options;
+    options.link = host.displayFd;
+    options.drive = drive.get();
+    machine = MakeGuestHost(options, &error);
+    if (!machine)
+      std::fprintf(stderr, "%s: %s; opening a window of its own\n", name, error.c_str());
+  }
+  if (!machine && !headless) {
     SdlOptions options;
     options.title = title;
     std::string warning;

@@ -1,5 +1,8 @@
 // The command a user types and the desktop entry runs: sets the virtual PC up from its options
-// and runs the magazine shell in the issue directory, which starts the companions itself.
+// and runs the magazine shell in the issue directory, which starts the companions itself. An
+// install keeps the programs (libexec/kolibrimag/) apart from the issue's data
+// (share/kolibrimag/issue06/); the shell runs in the data's directory, as DOS programs did, and
+// finds its companions in the programs' folder (KOLIBRI_PROGRAMS).
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "base/folders.h"
+#include "cddrive/client.h"
 #include "launcher/paths.h"
 
 extern char** environ;
@@ -25,6 +29,8 @@ constexpr char kUsage[] =
     "Read issue 06 of the Kolibrimag disk magazine.\n"
     "\n"
     "  --issue DIR            the issue directory (default: the installed sample issue)\n"
+    "  --cd DISC|empty|none   put DISC (a CUE sheet, a disc image or a drive such as\n"
+    "                         /dev/sr0) in the CD-ROM drive, empty it, or have none\n"
     "  --fullscreen           start in full screen\n"
     "  --scale integer|sharp|fill\n"
     "                         integer: whole multiples; sharp (default): whole multiples,\n"
@@ -83,11 +89,31 @@ std::string ExecutableDirectory() {
 std::string DefaultIssue() {
   std::string here = ExecutableDirectory();
   const std::string candidates[] = {here + "/../issue06", here + "/issue06",
-                                    here + "/../" KOLIBRI_ISSUE_FROM_BIN, KOLIBRI_ISSUE_INSTALLED};
+                                    here + "/../" KOLIBRI_ISSUE_FROM_PREFIX,
+                                    KOLIBRI_ISSUE_INSTALLED};
   for (const auto& c : candidates) {
     if (IsDirectory(c)) return c;
   }
   return KOLIBRI_ISSUE_INSTALLED;
+}
+
+bool HasShell(const std::string& folder) {
+  struct stat st;
+  std::string program = folder + "/kolibrimag";
+  return stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         access(program.c_str(), X_OK) == 0;
+}
+
+// The folder of the programs: installed beside the launcher, or a built issue's own (which
+// holds them with its data), or the build tree's; empty when there is none.
+std::string ProgramFolder(const std::string& issue) {
+  std::string here = ExecutableDirectory();
+  const std::string candidates[] = {here + "/../" KOLIBRI_PROGRAMS_FROM_PREFIX, issue,
+                                    here + "/../issue06", KOLIBRI_PROGRAMS_INSTALLED};
+  for (const auto& c : candidates) {
+    if (HasShell(c)) return c;
+  }
+  return "";
 }
 
 // The per-user folder for what the programs of an issue write; "" when the user has no home.
@@ -120,7 +146,7 @@ void Forward(int signal) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string issue, scale, speed, script, dump;
+  std::string issue, scale, speed, script, dump, disc;
   bool fullscreen = false, skipIntro = false, noSound = false, headless = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -137,6 +163,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--issue") {
       if (!value(&issue)) return Usage("--issue needs a directory");
+    } else if (a == "--cd") {
+      if (!value(&disc)) return Usage("--cd takes a disc, empty or none");
     } else if (a == "--scale") {
       if (!value(&scale) || (scale != "integer" && scale != "sharp" && scale != "fill")) {
         return Usage("--scale takes integer, sharp or fill");
@@ -170,11 +198,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kolibri: %s: no such issue directory\n", issue.c_str());
     return 1;
   }
-  std::string program = issue + "/kolibrimag";
-  if (access(program.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "kolibri: %s: the issue has no runnable kolibrimag\n", issue.c_str());
+  const char* named = std::getenv("KOLIBRI_PROGRAMS");
+  std::string programs = named && *named ? Absolute(named) : ProgramFolder(issue);
+  if (programs.empty() || !HasShell(programs)) {
+    std::fprintf(stderr, "kolibri: %s: no runnable kolibrimag there\n",
+                 programs.empty() ? issue.c_str() : programs.c_str());
     return 1;
   }
+  if (!disc.empty() && disc != "empty" && disc != "none") {
+    disc = Absolute(disc);
+    struct stat st;
+    if (stat(disc.c_str(), &st) != 0) {
+      std::fprintf(stderr, "kolibri: --cd %s: %s\n", disc.c_str(), std::strerror(errno));
+      return 1;
+    }
+  }
+  // The start directory, for the headless host's relative paths.
+  char start[4096];
+  std::string started = getcwd(start, sizeof start) ? start : "";
 
   // Options become the virtual PC's settings, unless the environment already sets them.
   auto set = [](const char* name, const std::string& v) { setenv(name, v.c_str(), 1); };
@@ -185,6 +226,22 @@ int main(int argc, char** argv) {
   if (!scale.empty()) set("KOLIBRI_SCALE", scale);
   if (noSound) set("KOLIBRI_SOUND", "0");
   if (!speed.empty()) set("KOLIBRI_SPEED", speed);
+  set("KOLIBRI_PROGRAMS", programs);
+  if (!started.empty() && !std::getenv("KOLIBRI_START_DIR")) set("KOLIBRI_START_DIR", started);
+  if (!disc.empty()) {
+    set("KOLIBRI_CD", disc);
+    // The drive is the session's: a running service takes the disc as Ctrl+F4 would take a new
+    // one; one that is not running yet starts with it.
+    if (disc != "none") {
+      cd::ClientOptions options;
+      std::string error;
+      options.dir = cd::ServiceDirectory(&error);
+      cd::DriveClient drive(options);
+      if (!options.dir.empty() && drive.Running() && !drive.Insert(disc, &error)) {
+        std::fprintf(stderr, "kolibri: --cd %s: %s\n", disc.c_str(), error.c_str());
+      }
+    }
+  }
   if (!std::getenv("KOLIBRI_DATA")) {
     std::string data = DataFolder(issue);
     if (data.empty()) {
@@ -206,7 +263,7 @@ int main(int argc, char** argv) {
 
   // The shell counts the words of its command line: exactly one skips the intro.
   std::vector<char*> args;
-  std::string name = "./kolibrimag", word = "x";
+  std::string name = programs + "/kolibrimag", word = "x";
   args.push_back(name.data());
   if (skipIntro) args.push_back(word.data());
   args.push_back(nullptr);
@@ -216,7 +273,7 @@ int main(int argc, char** argv) {
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &forward, nullptr);
   int error = posix_spawn(&child, name.c_str(), nullptr, nullptr, args.data(), environ);
   if (error != 0) {
-    std::fprintf(stderr, "kolibri: cannot start %s: %s\n", program.c_str(), std::strerror(error));
+    std::fprintf(stderr, "kolibri: cannot start %s: %s\n", name.c_str(), std::strerror(error));
     return 1;
   }
   int status = 0;

@@ -352,8 +352,14 @@ void FileCloseChecked(DosFile& file) {
 uint16_t DosExecute(const char* name, const char* tail) {
   Trace("exec %s %s", name, tail);
   uint16_t error = CheckPlainName(name);
-  char path[256];
-  if (error == 0 && !FindFileName(name, path, sizeof path)) error = kErrorFileNotFound;
+  // The programs of an install stand in a folder of their own, the data in the current
+  // directory: to the program they are one directory, as on the disk.
+  std::string path;
+  const std::string& programs = Settings().programDirectory;
+  if (error == 0 && !(!programs.empty() && FindIn(programs, name, &path)) &&
+      !FindIn(".", name, &path)) {
+    error = kErrorFileNotFound;
+  }
   if (error == 0 && !CurrentHost().Execute(path, tail)) error = kErrorAccessDenied;
   NoteProgress();
   if (error != 0) Trace("exec %s error %u", name, error);

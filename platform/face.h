@@ -21,6 +21,9 @@ struct MachineSettings {
   std::string tracePath;    // trace of platform events, empty = none
   // Where the programs' files are written, and read first; empty = the current directory.
   std::string dataDirectory;
+  // Where the program files that a program starts are found before the current directory, for
+  // an install that keeps its programs apart from the data; empty = none.
+  std::string programDirectory;
   bool speed1997 = false;           // drawings take the time a machine of 1997 took
   uint16_t mscdexVersion = 0x0217;  // the CD-ROM extension's version, major in the high byte
   // Date and time of day when the machine starts.

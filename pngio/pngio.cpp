@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/dlopen_note.h"
 #include "base/dynlib.h"
 #include "base/output.h"
 
@@ -32,6 +33,9 @@ constexpr uint64_t kMaxPixels = uint64_t{2048} * 2048;
 constexpr size_t kMaxFileBytes = size_t{256} << 20;
 // What transparent pixels are laid over.
 const png_color kBlack = {0, 0, 0};
+
+KOLIBRI_DLOPEN_NOTE(kPngNote, "pictures", "screenshots, dumps and the tools' pictures", "required",
+                    "libpng16.so.16");
 
 // libpng, opened at the first picture read or written: a program that handles none (a headless
 // run without dumps) never loads it.

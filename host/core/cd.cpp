@@ -22,6 +22,7 @@ std::unique_ptr<cd::ChangerDrive> MakeHostDrive(std::function<uint64_t()> clock)
   if (options.dir.empty()) std::fprintf(stderr, "kolibri-cd: %s\n", error.c_str());
   options.helper = cd::HelperBesideProgram();
   options.source = source;
+  options.sourceNamed = v && *v;
   return std::make_unique<cd::DriveClient>(options);
 }
 

@@ -8,8 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +35,10 @@ void Forward(int signal) {
 
 // Starts the child with the shell's signal mask, ended by the system when the shell ends
 // however it ends (a SIGKILL, a crash), so that no companion stays behind without its shell.
-// Returns 0 or the error of the exec, and the child's process id.
-int Start(const char* program, char** argv, char** envp, const sigset_t& mask, pid_t* pid) {
+// `keep` is a descriptor of the shell's own that the child inherits (-1 for none). Returns 0 or
+// the error of the exec, and the child's process id.
+int Start(const char* program, char** argv, char** envp, const sigset_t& mask, int keep,
+          pid_t* pid) {
   // The exec's error comes back through a pipe that the exec closes.
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
@@ -62,6 +62,7 @@ int Start(const char* program, char** argv, char** envp, const sigset_t& mask, p
     // A shell that ended before the request was made would never send it.
     if (getppid() != parent) _exit(127);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (keep >= 0) fcntl(keep, F_SETFD, 0);
     execve(program, argv, envp);
     int e = errno;
     ssize_t ignored = write(report[1], &e, sizeof e);
@@ -86,7 +87,8 @@ int Start(const char* program, char** argv, char** envp, const sigset_t& mask, p
 
 // Runs the child with the signals forwarded; returns 0 or the error of a failed start, and the
 // child's wait status.
-int SpawnAndWait(const char* program, char** argv, char** envp, int* status) {
+int SpawnAndWait(const char* program, char** argv, char** envp, int* status,
+                 const ChildDisplay* display) {
   sigset_t forwarded, previousMask;
   sigemptyset(&forwarded);
   for (int s : kForwarded) sigaddset(&forwarded, s);
@@ -103,12 +105,14 @@ int SpawnAndWait(const char* program, char** argv, char** envp, int* status) {
     installed[i] = sigaction(kForwarded[i], &forward, nullptr) == 0;
   }
   pid_t pid = 0;
-  int result = Start(program, argv, envp, previousMask, &pid);
+  // The window's link is the one descriptor of the parent's own that the child inherits.
+  int result = Start(program, argv, envp, previousMask, display ? display->fd : -1, &pid);
   if (result == 0) {
     runningChild = pid;
     if (caughtSignal) kill(pid, caughtSignal);
   }
   pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+  if (result == 0 && display && display->whileRunning) display->whileRunning(pid);
   if (result == 0) {
     while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
     }
@@ -170,7 +174,7 @@ struct TimePipe {
 }  // namespace
 
 bool RunChild(const std::string& path, const std::string& tail, const std::string& clock,
-              uint64_t* childMicros) {
+              uint64_t* childMicros, const ChildDisplay* display) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) {
     return false;
@@ -182,7 +186,8 @@ bool RunChild(const std::string& path, const std::string& tail, const std::strin
   for (char** e = environ; *e; ++e) {
     if (StartsWith(*e, "KOLIBRI_SCRIPT=") || StartsWith(*e, "KOLIBRI_DUMP=") ||
         StartsWith(*e, "KOLIBRI_TRACE=") || StartsWith(*e, "KOLIBRI_CHILD_") ||
-        StartsWith(*e, kTimeFdVariable) || (!clock.empty() && StartsWith(*e, "KOLIBRI_CLOCK="))) {
+        StartsWith(*e, kTimeFdVariable) || StartsWith(*e, "KOLIBRI_DISPLAY_FD=") ||
+        (!clock.empty() && StartsWith(*e, "KOLIBRI_CLOCK="))) {
       for (const auto& r : renamed) {
         if (StartsWith(*e, r[0])) env.push_back(std::string(r[1]) + (*e + std::strlen(r[0])));
       }
@@ -196,6 +201,7 @@ bool RunChild(const std::string& path, const std::string& tail, const std::strin
     *childMicros = 0;
     if (time.Open()) env.push_back(kTimeFdVariable + std::to_string(time.write));
   }
+  if (display) env.push_back("KOLIBRI_DISPLAY_FD=" + std::to_string(display->fd));
   std::vector<char*> envp;
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -211,7 +217,7 @@ bool RunChild(const std::string& path, const std::string& tail, const std::strin
   int status = 0;
   // 127 from a child that ran is its own exit code: only the start's result tells that the
   // program could not be started.
-  bool started = SpawnAndWait(program.c_str(), argv.data(), envp.data(), &status) == 0;
+  bool started = SpawnAndWait(program.c_str(), argv.data(), envp.data(), &status, display) == 0;
   if (childMicros) *childMicros = time.Take();
   return started;
 }

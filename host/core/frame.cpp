@@ -79,10 +79,10 @@ bool BlinkPhase(uint64_t micros, uint64_t frames) {
   return (micros * 70 / 1000000) % frames < frames / 2;
 }
 
-bool TextBlinks() {
-  if (CardDisplay().kind != DisplayKind::Text) return false;
+bool TextBlinks(const CardSource& card) {
+  if (card.Display().kind != DisplayKind::Text) return false;
   for (int i = 1; i < kTextColumns * kTextRows * 2; i += 2) {
-    if (CardText()[i] & 0x80) return true;
+    if (card.Text()[i] & 0x80) return true;
   }
   return false;
 }
@@ -189,39 +189,40 @@ void Frame::ScaledLine(const uint32_t* in, uint32_t* out) const {
 
 bool Frame::Capture(uint64_t micros) {
   ++counters_.looks;
-  bool text = CardDisplay().kind == DisplayKind::Text;
-  int sw = text ? 640 : CardDisplay().width, sh = text ? 400 : CardDisplay().height;
-  if (text != text_ || sw != sourceW_ || sh != sourceH_ || CardDisplay().mode != mode_) {
+  CardSource& card = *card_;
+  bool text = card.Display().kind == DisplayKind::Text;
+  int sw = text ? 640 : card.Display().width, sh = text ? 400 : card.Display().height;
+  if (text != text_ || sw != sourceW_ || sh != sourceH_ || card.Display().mode != mode_) {
     text_ = text;
     sourceW_ = sw;
     sourceH_ = sh;
-    mode_ = CardDisplay().mode;
+    mode_ = card.Display().mode;
     full_ = true;
   }
-  if (std::memcmp(dac_, CardDac(), sizeof dac_) != 0) {
-    std::memcpy(dac_, CardDac(), sizeof dac_);
+  if (std::memcmp(dac_, card.Dac(), sizeof dac_) != 0) {
+    std::memcpy(dac_, card.Dac(), sizeof dac_);
     full_ = true;
   }
-  display_ = CardDisplay();
+  display_ = card.Display();
   micros_ = micros;
   dirty_.resize(static_cast<size_t>(sourceH_), 0);
 
   // What changed in memory, a text row or a scanline at a time.
   size_t bytes = text ? kTextBufferBytes : static_cast<size_t>(sw) * sh;
-  const uint8_t* memory = text ? CardText() : CardMemory();
+  const uint8_t* memory = text ? card.Text() : card.Memory();
   // In graphics modes only the scanlines written to since the last look can differ; the text
   // buffer is small enough to compare whole.
   const uint64_t since = since_;
-  since_ = CardLook();
+  since_ = card.Look();
   if (full_ || shadow_.size() != bytes) {
     shadow_.assign(memory, memory + bytes);
     full_ = true;
-  } else if (text || CardLastWrite() >= since) {
+  } else if (text || card.LastWrite() >= since) {
     int unit = text ? kTextColumns * 2 : sw;
     int linesPerUnit = text ? 16 : 1;
     for (int u = 0; u * unit < static_cast<int>(bytes); ++u) {
       size_t at = static_cast<size_t>(u) * unit;
-      if (!text && !CardWrittenSince(at, static_cast<size_t>(unit), since)) continue;
+      if (!text && !card.WrittenSince(at, static_cast<size_t>(unit), since)) continue;
       ++counters_.compared;
       if (std::memcmp(&shadow_[at], memory + at, static_cast<size_t>(unit)) == 0) continue;
       std::memcpy(&shadow_[at], memory + at, static_cast<size_t>(unit));
@@ -231,10 +232,10 @@ bool Frame::Capture(uint64_t micros) {
   }
   if (text) {
     // The cursor's old and new rows, and the rows with blinking characters when they blink.
-    uint8_t cursor[6] = {CardDisplay().cursorRow,     CardDisplay().cursorColumn,
-                         CardDisplay().cursorVisible, CardDisplay().cursorStart,
-                         CardDisplay().cursorEnd,     0};
-    bool cursorOn = CardDisplay().cursorVisible && BlinkPhase(micros, 16);
+    uint8_t cursor[6] = {card.Display().cursorRow,     card.Display().cursorColumn,
+                         card.Display().cursorVisible, card.Display().cursorStart,
+                         card.Display().cursorEnd,     0};
+    bool cursorOn = card.Display().cursorVisible && BlinkPhase(micros, 16);
     bool blinkOn = BlinkPhase(micros, 32);
     auto markRow = [&](int row) {
       if (row < 0 || row >= kTextRows) return;
@@ -243,7 +244,7 @@ bool Frame::Capture(uint64_t micros) {
     };
     if (std::memcmp(cursor, cursor_, sizeof cursor) != 0 || cursorOn != cursorOn_) {
       markRow(cursor_[0]);
-      markRow(CardDisplay().cursorRow);
+      markRow(card.Display().cursorRow);
       std::memcpy(cursor_, cursor, sizeof cursor);
       cursorOn_ = cursorOn;
     }
@@ -373,8 +374,8 @@ bool Frame::Update(uint64_t micros, FrameRect* changed) {
   return Draw(changed);
 }
 
-uint64_t NextVisibleBlink(uint64_t micros) {
-  if (CardDisplay().kind != DisplayKind::Text) return ~uint64_t{0};
-  if (!CardDisplay().cursorVisible && !TextBlinks()) return ~uint64_t{0};
-  return NextBlinkChange(micros);
+uint64_t NextVisibleBlink(uint64_t micros, const CardSource& card) {
+  if (card.Display().kind != DisplayKind::Text) return ~uint64_t{0};
+  if (!card.Display().cursorVisible && !TextBlinks(card)) return ~uint64_t{0};
+  return NextBlinkChange(micros, card);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/core/render.h"
 #include "host/core/settings.h"
 #include "platform/face.h"
 
@@ -31,6 +32,12 @@ class Frame {
   void Layout(int width, int height, Scaling scale, uint32_t* target = nullptr, int pitch = 0);
   // Forgets what was shown: the next update draws everything.
   void Invalidate() { full_ = true; }
+  // The card the frame shows (the machine's own unless told otherwise); a new one is drawn whole.
+  void Show(CardSource* card) {
+    card_ = card;
+    full_ = true;
+  }
+  CardSource& card() const { return *card_; }
   // Takes what the card shows at `micros` (a copy of what changed since the last look); returns
   // whether there is anything to draw.
   bool Capture(uint64_t micros);
@@ -58,6 +65,7 @@ class Frame {
   // A source line scaled across the destination's width.
   void ScaledLine(const uint32_t* in, uint32_t* out) const;
 
+  CardSource* card_ = &MachineCard();
   int width_ = 0, height_ = 0;
   Scaling scale_ = Scaling::Sharp;
   bool full_ = true;
@@ -88,4 +96,4 @@ class Frame {
 
 // Whether the text screen can change by itself (a visible cursor or blinking characters), and
 // when it next does; never in graphics modes or without blinking.
-uint64_t NextVisibleBlink(uint64_t micros);
+uint64_t NextVisibleBlink(uint64_t micros, const CardSource& card = MachineCard());

@@ -30,11 +30,28 @@ bool BlinkOn(uint64_t micros, uint64_t frames) {
   return (micros * 70 / 1000000) % frames < frames / 2;
 }
 
+struct OwnCard final : CardSource {
+  const DisplayState& Display() const override { return CardDisplay(); }
+  const uint8_t* Dac() const override { return CardDac(); }
+  const uint8_t* Text() const override { return CardText(); }
+  const uint8_t* Memory() const override { return CardMemory(); }
+  uint64_t Look() override { return CardLook(); }
+  uint64_t LastWrite() const override { return CardLastWrite(); }
+  bool WrittenSince(size_t from, size_t length, uint64_t since) const override {
+    return CardWrittenSince(from, length, since);
+  }
+};
+
 }  // namespace
 
-void ScanlineRenderer::Begin(uint64_t micros) {
-  Begin(micros, CardDisplay(), CardDac(),
-        CardDisplay().kind == DisplayKind::Text ? CardText() : CardMemory());
+CardSource& MachineCard() {
+  static OwnCard card;
+  return card;
+}
+
+void ScanlineRenderer::Begin(uint64_t micros, const CardSource& card) {
+  Begin(micros, card.Display(), card.Dac(),
+        card.Display().kind == DisplayKind::Text ? card.Text() : card.Memory());
 }
 
 void ScanlineRenderer::Begin(uint64_t micros, const DisplayState& display, const uint8_t* dac,
@@ -78,24 +95,24 @@ void ScanlineRenderer::Indices(int y, uint8_t* out) const {
   Emit(y, out, [](uint8_t index) { return index; });
 }
 
-void RenderScreen(uint64_t micros, ScreenImage* image) {
-  bool text = CardDisplay().kind == DisplayKind::Text;
-  image->width = text ? 640 : CardDisplay().width;
-  image->height = text ? 400 : CardDisplay().height;
+void RenderScreen(uint64_t micros, ScreenImage* image, const CardSource& card) {
+  bool text = card.Display().kind == DisplayKind::Text;
+  image->width = text ? 640 : card.Display().width;
+  image->height = text ? 400 : card.Display().height;
   image->pixels.resize(static_cast<size_t>(image->width) * image->height);
   ScanlineRenderer renderer;
-  renderer.Begin(micros);
+  renderer.Begin(micros, card);
   for (int y = 0; y < image->height; ++y) {
     renderer.Line(y, &image->pixels[static_cast<size_t>(y) * image->width]);
   }
 }
 
-std::string TextScreenAsUtf8() {
+std::string TextScreenAsUtf8(const CardSource& card) {
   std::string text;
   for (int row = 0; row < kTextRows; ++row) {
     std::string line;
     for (int col = 0; col < kTextColumns; ++col) {
-      char32_t cp = Cp852ToUnicode(CardText()[(row * kTextColumns + col) * 2]);
+      char32_t cp = Cp852ToUnicode(card.Text()[(row * kTextColumns + col) * 2]);
       if (cp == 0) cp = ' ';
       if (cp < 0x80) {
         line += static_cast<char>(cp);
@@ -170,8 +187,8 @@ void TakeSnapshot(ScreenSnapshot* snapshot, uint64_t micros) {
   snapshot->memory.assign(memory, memory + size);
 }
 
-uint64_t NextBlinkChange(uint64_t micros) {
-  if (CardDisplay().kind != DisplayKind::Text) return ~uint64_t{0};
+uint64_t NextBlinkChange(uint64_t micros, const CardSource& card) {
+  if (card.Display().kind != DisplayKind::Text) return ~uint64_t{0};
   // The cursor's phase changes every 8 frames, the characters' every 16.
   uint64_t frame = micros * 70 / 1000000;
   uint64_t next = (frame / 8 + 1) * 8;
@@ -188,8 +205,8 @@ std::string DumpTextPath(const std::string& pngPath) {
 
 // The browser build has no PNG writer; its tests take the canvas.
 #ifndef __EMSCRIPTEN__
-std::string DumpScreen(const std::string& pngPath, uint64_t micros) {
-  bool text = CardDisplay().kind == DisplayKind::Text;
+std::string DumpScreen(const std::string& pngPath, uint64_t micros, const CardSource& card) {
+  bool text = card.Display().kind == DisplayKind::Text;
   std::string textPath = DumpTextPath(pngPath);
   // Neither is written when either would replace something that is not a file.
   for (const std::string& path : {pngPath, text ? textPath : std::string()}) {
@@ -199,17 +216,17 @@ std::string DumpScreen(const std::string& pngPath, uint64_t micros) {
   }
   // The picture as the card holds it: its indices, with the DAC as the palette.
   ScanlineRenderer renderer;
-  renderer.Begin(micros);
+  renderer.Begin(micros, card);
   pngio::Palette palette(256);
   for (int i = 0; i < 256; ++i) {
-    for (int c = 0; c < 3; ++c) palette[i][c] = DacLevel(CardDac()[i * 3 + c]);
+    for (int c = 0; c < 3; ++c) palette[i][c] = DacLevel(card.Dac()[i * 3 + c]);
   }
   std::string error = pngio::WriteIndexedPng(
-      pngPath, text ? 640 : CardDisplay().width, text ? 400 : CardDisplay().height, palette,
+      pngPath, text ? 640 : card.Display().width, text ? 400 : card.Display().height, palette,
       [&renderer](uint32_t y, uint8_t* row) { renderer.Indices(static_cast<int>(y), row); },
       kDumpCompression);
   if (!error.empty() || !text) return error;
-  std::string screen = TextScreenAsUtf8();
+  std::string screen = TextScreenAsUtf8(card);
   return output::WriteWhole(textPath, screen.data(), screen.size());
 }
 #endif

@@ -146,6 +146,7 @@ bool ReadHostSettings(SettingLookup from, int argc, char** argv, HostSettings* s
   }
   if (const char* v = Env("KOLIBRI_TRACE")) settings.tracePath = v;
   if (const char* v = Env("KOLIBRI_DATA")) settings.dataDirectory = v;
+  if (const char* v = Env("KOLIBRI_PROGRAMS")) settings.programDirectory = v;
   if (const char* v = Env("KOLIBRI_SCRIPT")) s->script = v;
   if (const char* v = Env("KOLIBRI_DUMP")) s->dump = v;
   if (const char* v = Env("KOLIBRI_CD")) s->disc = v;
@@ -167,6 +168,20 @@ bool ReadHostSettings(SettingLookup from, int argc, char** argv, HostSettings* s
   if (const char* v = Env("KOLIBRI_TEST_SUSPEND"); v && !ParseSeconds(v, &s->suspendTestMicros)) {
     return BadSetting("KOLIBRI_TEST_SUSPEND", "seconds, more than 0", error);
   }
+  if (const char* v = Env("KOLIBRI_DISPLAY_FD")) {
+    char* end;
+    long fd = std::strtol(v, &end, 10);
+    if (*end || fd < 0 || fd > 1 << 20) {
+      return BadSetting("KOLIBRI_DISPLAY_FD", "the number of a descriptor", error);
+    }
+    s->displayFd = static_cast<int>(fd);
+  }
+  if (const char* v = Env("KOLIBRI_START_DIR")) {
+    s->startDirectory = v;
+    s->script = FromStartDirectory(v, s->script);
+    s->dump = FromStartDirectory(v, s->dump);
+    settings.tracePath = FromStartDirectory(v, settings.tracePath);
+  }
   const char* hostName = Env("KOLIBRI_HOST");
   s->headless = hostName && !std::strcmp(hostName, "headless");
   if (hostName && !s->headless && std::strcmp(hostName, "sdl") != 0) {
@@ -180,6 +195,11 @@ bool ReadHostSettings(SettingLookup from, int argc, char** argv, HostSettings* s
     s->clockGiven = true;
   }
   return true;
+}
+
+std::string FromStartDirectory(const std::string& startDirectory, const std::string& path) {
+  if (startDirectory.empty() || path.empty() || path[0] == '/') return path;
+  return startDirectory + "/" + path;
 }
 
 void TakeComputerClock(MachineSettings* s) {

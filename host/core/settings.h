@@ -28,6 +28,10 @@ struct HostSettings {
   std::string script, dump;        // KOLIBRI_SCRIPT, KOLIBRI_DUMP
   std::string disc;                // KOLIBRI_CD, empty: the issue's own disc
   uint64_t suspendTestMicros = 0;  // KOLIBRI_TEST_SUSPEND: how far SIGUSR1 moves the host clock
+  int displayFd = -1;              // KOLIBRI_DISPLAY_FD: the window that started it
+  // KOLIBRI_START_DIR: where the run was started, which the paths the user named (the script,
+  // the dump, the trace, a script's shots) are relative to; empty: the current directory.
+  std::string startDirectory;
 };
 
 // A variable's value, nullptr when it is unset or empty (std::getenv on either side).
@@ -38,5 +42,7 @@ const char* EnvironmentSetting(const char* name);
 // command tail is the program's words.
 bool ReadHostSettings(SettingLookup lookup, int argc, char** argv, HostSettings* settings,
                       std::string* error);
+// `path` as the user meant it: relative to the start directory when one is named.
+std::string FromStartDirectory(const std::string& startDirectory, const std::string& path);
 // The date and time of day from the computer's clock, for a machine whose clock was not named.
 void TakeComputerClock(MachineSettings* settings);

@@ -13,6 +13,7 @@
 #include "host/core/files.h"
 #include "host/core/keys.h"
 #include "host/core/render.h"
+#include "host/core/settings.h"
 #include "platform/face.h"
 
 namespace {
@@ -71,6 +72,7 @@ struct HeadlessHost final : Host {
   uint16_t buttons = 0;
   cd::ChangerDrive* drive = nullptr;
   std::string scriptPath;  // which no shot may write over
+  std::string startDirectory;
 
   uint64_t Micros() override { return now; }
   CdDrive* Drive() override { return drive; }
@@ -170,18 +172,19 @@ struct HeadlessHost final : Host {
       }
       case Op::Shot: {
         std::string error;
+        const std::string shot = FromStartDirectory(startDirectory, e.text);
         if (CardDisplay().kind == DisplayKind::Text && !scriptPath.empty() &&
-            SameFile(DumpTextPath(e.text), scriptPath)) {
-          error = "shot " + e.text + ": its text " + DumpTextPath(e.text) +
+            SameFile(DumpTextPath(shot), scriptPath)) {
+          error = "shot " + e.text + ": its text " + DumpTextPath(shot) +
                   " would write over the script; not taken";
         } else {
-          error = DumpScreen(e.text, now);
+          error = DumpScreen(shot, now);
         }
         if (!error.empty()) std::fprintf(stderr, "headless: %s\n", error.c_str());
         break;
       }
       case Op::Insert:
-        InsertDisc(drive, e.text, "headless");
+        InsertDisc(drive, FromStartDirectory(startDirectory, e.text), "headless");
         break;
       case Op::Eject:
         if (drive) drive->Eject();
@@ -210,7 +213,7 @@ Event MouseButton(uint64_t at, Op op) {
 }
 
 bool ParseScript(const std::string& script, const std::string& scriptPath,
-                 std::deque<Event>* events, std::string* error) {
+                 const std::string& startDirectory, std::deque<Event>* events, std::string* error) {
   std::istringstream in(script);
   std::string line;
   uint64_t t = 0;
@@ -270,7 +273,8 @@ bool ParseScript(const std::string& script, const std::string& scriptPath,
     } else if (command == "shot") {
       if (args.size() != 1) return fail("shot FILE.png");
       // Its text, written in text mode only, is looked at when the shot is taken.
-      if (!scriptPath.empty() && SameFile(args[0], scriptPath)) {
+      if (!scriptPath.empty() &&
+          SameFile(FromStartDirectory(startDirectory, args[0]), scriptPath)) {
         return fail("shot " + args[0] + " would write over the script");
       }
       e.op = Op::Shot;
@@ -300,6 +304,10 @@ std::unique_ptr<Host> MakeHeadlessHost(const HeadlessOptions& options, std::stri
   host->limit = options.timeLimitMicros;
   host->drive = options.drive;
   host->scriptPath = options.scriptPath;
-  if (!ParseScript(options.script, options.scriptPath, &host->events, error)) return nullptr;
+  host->startDirectory = options.startDirectory;
+  if (!ParseScript(options.script, options.scriptPath, options.startDirectory, &host->events,
+                   error)) {
+    return nullptr;
+  }
   return host;
 }

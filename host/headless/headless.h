@@ -15,6 +15,7 @@ struct HeadlessOptions {
   std::string scriptPath;  // the file it came from, which no shot may replace
   uint64_t timeLimitMicros = 600ull * 1000000;
   cd::ChangerDrive* drive = nullptr;  // the CD-ROM drive, nullptr for none
+  std::string startDirectory;         // what a relative shot's path is relative to
 };
 
 // Parses a script; on error returns nullptr and a message naming the line.

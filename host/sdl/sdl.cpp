@@ -9,7 +9,6 @@
 
 #include <unistd.h>
 
-#include "host/core/child.h"
 #include "host/sdl/sdl_parts.h"
 #include "platform/face.h"
 
@@ -49,41 +48,6 @@ void SdlHost::Poll() {
   }
 }
 
-bool SdlHost::Execute(const std::string& path, const std::string& tail) {
-  int x, y, w, h;
-  Sdl.SDL_GetWindowPosition(video.window, &x, &y);
-  Sdl.SDL_GetWindowSize(video.window, &w, &h);
-  bool full = video.Fullscreen();
-  Silence();
-  // The companion's window opens where the magazine's was, full screen if it was.
-  std::string place = std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
-                      std::to_string(h);
-  setenv("KOLIBRI_WINDOW", place.c_str(), 1);
-  setenv("KOLIBRI_FULLSCREEN", full ? "1" : "0", 1);
-  // The magazine gives way to the companion. Its window is minimised rather than hidden: a
-  // window manager takes a hidden window's frame away, and SDL then asks X about the frame
-  // that is gone, which ends the program.
-  Sdl.SDL_MinimizeWindow(video.window);
-  Sdl.SDL_PumpEvents();
-  bool started = RunChild(path, tail, "");
-  unsetenv("KOLIBRI_WINDOW");
-  Sdl.SDL_RestoreWindow(video.window);
-  if (full) {
-    video.SetFullscreen(true);
-  } else {
-    Sdl.SDL_SetWindowPosition(video.window, x, y);
-  }
-  Sdl.SDL_RaiseWindow(video.window);
-  Sdl.SDL_PumpEvents();
-  Sdl.SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
-  // The buttons changed while the companion had the mouse: take them as they are, so the
-  // first click afterwards counts.
-  input.Resync(Micros());
-  video.Invalidate();
-  video.nextLook = video.nextShow = 0;
-  return started;
-}
-
 void SdlHost::RunPaused() {
   clock.Pause();
   audio.paused = true;
@@ -106,6 +70,10 @@ void SdlHost::RunPaused() {
         break;
       case SDL_WINDOWEVENT:
         video.Refresh(clock.Micros());
+        break;
+      default:
+        // A companion that has gone meanwhile gives the window back at once.
+        if (input.companion && e.type == wakeEvent && CollectCompanion()) paused = false;
         break;
     }
   }
@@ -140,7 +108,15 @@ void SdlHost::CycleScaling() {
 
 // The CD's music follows the window's volume and mute, as the speaker does.
 void SdlHost::TellDriveVolume() {
-  if (input.drive) input.drive->SetVolume(user.mute ? 0 : user.volume);
+  const int level = user.mute ? 0 : user.volume;
+  if (input.drive) input.drive->SetVolume(level);
+  // A companion's drive is its own: it is told too, for its next play.
+  if (input.companion) {
+    screenlink::Packet p;
+    p.type = screenlink::Message::Volume;
+    p.a = static_cast<uint32_t>(level);
+    input.companion->Send(p);
+  }
 }
 
 void SdlHost::ToggleMute() {
@@ -175,7 +151,6 @@ void SdlHost::ToggleFullscreen() {
 void SdlHost::Ended(int code) {
   Silence();
   if (CardDisplay().kind != DisplayKind::Text || code == 0 || code == 255) return;
-  if (std::getenv("KOLIBRI_WINDOW")) return;
   std::string title = std::string(Sdl.SDL_GetWindowTitle(video.window)) +
                       " - ended with exit code " + std::to_string(code) + "; press a key to close";
   Sdl.SDL_SetWindowTitle(video.window, title.c_str());

@@ -2,7 +2,11 @@
 
 #include <dlfcn.h>
 
+#include "base/dlopen_note.h"
 #include "base/dynlib.h"
+
+KOLIBRI_DLOPEN_NOTE(kSdlNote, "window", "the window, its input and the speaker", "required",
+                    "libSDL2-2.0.so.0");
 
 SdlApi Sdl;
 

@@ -29,8 +29,6 @@
   X(SDL_GetError) \
   X(SDL_GetGlobalMouseState) \
   X(SDL_GetKeyName) \
-  X(SDL_GetPerformanceCounter) \
-  X(SDL_GetPerformanceFrequency) \
   X(SDL_GetPixelFormatName) \
   X(SDL_GetQueuedAudioSize) \
   X(SDL_GetRendererInfo) \
@@ -42,21 +40,18 @@
   X(SDL_GetWindowSizeInPixels) \
   X(SDL_GetWindowSurface) \
   X(SDL_GetWindowTitle) \
-  X(SDL_HideWindow) \
   X(SDL_Init) \
   X(SDL_InitSubSystem) \
   X(SDL_LockSurface) \
-  X(SDL_MinimizeWindow) \
   X(SDL_OpenAudioDevice) \
   X(SDL_PauseAudioDevice) \
   X(SDL_PollEvent) \
-  X(SDL_PumpEvents) \
+  X(SDL_PushEvent) \
   X(SDL_QueueAudio) \
   X(SDL_Quit) \
-  X(SDL_RaiseWindow) \
+  X(SDL_RegisterEvents) \
   X(SDL_RenderCopy) \
   X(SDL_RenderPresent) \
-  X(SDL_RestoreWindow) \
   X(SDL_SetHint) \
   X(SDL_SetWindowFullscreen) \
   X(SDL_SetWindowIcon) \
@@ -65,7 +60,6 @@
   X(SDL_SetWindowSize) \
   X(SDL_SetWindowTitle) \
   X(SDL_ShowCursor) \
-  X(SDL_ShowWindow) \
   X(SDL_StartTextInput) \
   X(SDL_UnlockSurface) \
   X(SDL_UpdateTexture) \

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/cp852.h"
-#include "host/core/cd.h"
 #include "host/core/keys.h"
 #include "host/sdl/sdl_parts.h"
 #include "platform/face.h"
@@ -15,9 +14,63 @@ void SdlInput::Resync(uint64_t now) {
                 now);
 }
 
+namespace {
+
+void Send(screenlink::CompanionScreen* companion, screenlink::Message type, uint32_t a = 0,
+          uint32_t b = 0) {
+  screenlink::Packet p;
+  p.type = type;
+  p.a = a;
+  p.b = b;
+  companion->Send(p);
+}
+
+}  // namespace
+
+void SdlInput::Move(int wx, int wy) {
+  int x, y;
+  if (!video->ScreenPoint(wx, wy, &x, &y)) return;
+  if (!companion) {
+    MouseHostMove(x, y);
+    return;
+  }
+  moved = true;
+  moveX = x;
+  moveY = y;
+}
+
+void SdlInput::SendMove() {
+  if (!moved || !companion) return;
+  moved = false;
+  Send(companion, screenlink::Message::Move, static_cast<uint32_t>(moveX),
+       static_cast<uint32_t>(moveY));
+}
+
+// The companion keeps its own queue of presses and releases, as it reads its mouse itself.
 void SdlInput::Button(uint16_t bit, bool down) {
+  if (companion) {
+    SendMove();
+    Send(companion, screenlink::Message::Button, bit, down ? 1 : 0);
+    return;
+  }
   buttons.Change(bit, down);
   buttons.Advance(clock->Micros());
+}
+
+void SdlInput::Key(uint16_t key) {
+  if (companion) {
+    Send(companion, screenlink::Message::Key, key);
+  } else {
+    KeyboardHostPush(key);
+  }
+}
+
+void SdlInput::Break() {
+  if (companion) {
+    Send(companion, screenlink::Message::Break);
+  } else {
+    KeyboardHostBreak();
+  }
 }
 
 bool SdlInput::Handle(const SDL_Event& e) {
@@ -29,7 +82,7 @@ bool SdlInput::Handle(const SDL_Event& e) {
       video->Invalidate();
       return false;
     case SDL_MOUSEMOTION:
-      video->PointerTo(e.motion.x, e.motion.y);
+      Move(e.motion.x, e.motion.y);
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -37,7 +90,7 @@ bool SdlInput::Handle(const SDL_Event& e) {
                      : e.button.button == SDL_BUTTON_RIGHT ? 2
                                                            : 0;
       if (!bit) return false;
-      video->PointerTo(e.button.x, e.button.y);
+      Move(e.button.x, e.button.y);
       Button(bit, e.type == SDL_MOUSEBUTTONDOWN);
       return true;
     }
@@ -46,7 +99,7 @@ bool SdlInput::Handle(const SDL_Event& e) {
       const char* end = p + std::strlen(p);
       while (p < end) {
         int code = UnicodeToCp852(NextUtf8(&p, end));
-        if (code > 0) KeyboardHostPush(KeyWordForCharacter(static_cast<uint8_t>(code)));
+        if (code > 0) Key(KeyWordForCharacter(static_cast<uint8_t>(code)));
       }
       return true;
     }
@@ -55,7 +108,7 @@ bool SdlInput::Handle(const SDL_Event& e) {
     case SDL_DROPFILE:
       // A sheet or an image dropped on the window goes into the drive.
       if (e.drop.file) {
-        InsertDisc(drive, e.drop.file, "kolibri-cd");
+        host->InsertFromWindow(e.drop.file);
         Sdl.SDL_free(e.drop.file);
       }
       return false;
@@ -72,12 +125,11 @@ bool SdlInput::KeyDown(const SDL_Keysym& k) {
   }
   if (ctrl && k.sym == SDLK_F4) {
     // Out and in again: the disc is read anew.
-    if (drive) drive->Eject();
-    InsertDisc(drive, "", "kolibri-cd");
+    host->InsertFromWindow("");
     return false;
   }
   if (ctrl && k.sym == SDLK_F5) {
-    std::string name = SaveScreenshot(clock->Micros());
+    std::string name = SaveScreenshot(clock->Micros(), video->frame.card());
     if (!name.empty()) video->Notice("Screenshot: " + name, clock->Micros());
     return false;
   }
@@ -103,7 +155,7 @@ bool SdlInput::KeyDown(const SDL_Keysym& k) {
     return true;
   }
   if (ctrl && (k.sym == SDLK_PAUSE || k.sym == SDLK_SCROLLLOCK || k.sym == SDLK_CANCEL)) {
-    KeyboardHostBreak();
+    Break();
     return true;
   }
   uint16_t key = NamedKeyWord(KeyNames::Window, Sdl.SDL_GetKeyName(k.sym));
@@ -114,6 +166,6 @@ bool SdlInput::KeyDown(const SDL_Keysym& k) {
                                 c);
   }
   if (!key) return false;
-  KeyboardHostPush(key);
+  Key(key);
   return true;
 }

@@ -15,6 +15,7 @@
 #include "host/core/frame.h"
 #include "host/core/pacing.h"
 #include "host/core/render.h"
+#include "host/core/screenlink.h"
 #include "host/sdl/sdl.h"
 #include "platform/face.h"
 
@@ -62,8 +63,8 @@ struct SdlVideo {
     nextShow = 0;
     Present(now);
   }
-  // A window position as a pointer position on the screen.
-  void PointerTo(int wx, int wy);
+  // A window position as a pointer position on the screen shown; false outside any picture.
+  bool ScreenPoint(int wx, int wy, int* x, int* y);
   void ToggleFullscreen();
   void SetFullscreen(bool on);
   bool Fullscreen();
@@ -77,9 +78,9 @@ struct SdlVideo {
   void DrawNotice(uint32_t* out, int pitch, int y0, int rows);
 };
 
-// Ctrl+F5: the screen as a PNG in the user's pictures folder, numbered so none is overwritten;
-// returns the file's name, or "" after saying what failed.
-std::string SaveScreenshot(uint64_t micros);
+// Ctrl+F5: the screen shown as a PNG in the user's pictures folder, numbered so none is
+// overwritten; returns the file's name, or "" after saying what failed.
+std::string SaveScreenshot(uint64_t micros, const CardSource& card);
 
 struct SdlAudio {
   SDL_AudioDeviceID device = 0;
@@ -114,6 +115,8 @@ struct SdlInput {
   bool quit = false;
   bool pauseToggled = false;
   ButtonQueue buttons;
+  // While a companion shows in the window, the input is its own.
+  screenlink::CompanionScreen* companion = nullptr;
 
   // Returns true for input the program may be waiting for.
   bool Handle(const SDL_Event& e);
@@ -121,10 +124,17 @@ struct SdlInput {
   uint64_t NextChange(uint64_t limit) const { return buttons.NextChange(limit); }
   // After a companion ran: the buttons as they are now, nothing queued.
   void Resync(uint64_t now);
+  // The latest pointer position goes to the companion, once for all the motion that came.
+  void SendMove();
 
  private:
+  void Move(int wx, int wy);
   void Button(uint16_t bit, bool down);
+  void Key(uint16_t key);
+  void Break();
   bool KeyDown(const SDL_Keysym& k);
+  bool moved = false;
+  int moveX = 0, moveY = 0;
 };
 
 struct SdlHost final : Host {
@@ -167,11 +177,22 @@ struct SdlHost final : Host {
   }
 
   int CloseFile(std::FILE* stream, bool keep) override { return CloseRegularFile(stream, keep); }
+  // A companion runs as a program of its own with the window as its display.
   bool Execute(const std::string& path, const std::string& tail) override;
   CdDrive* Drive() override { return input.drive; }
   void Ended(int code) override;
+  // A disc into the drive from outside (a dropped file; empty: out and in again), the drive
+  // of whoever shows in the window.
+  void InsertFromWindow(const std::string& source);
 
  private:
   // Pause: the machine stands still until the key comes again; the window says so.
   void RunPaused();
+  // The companion in the window until it has gone; false when the window was closed meanwhile.
+  bool ShowCompanion(screenlink::CompanionScreen* screen, pid_t pid);
+  // The companion's packets that came; true once it has gone.
+  bool CollectCompanion();
+  std::vector<screenlink::Packet> companionPackets;
+  bool companionGone = false;
+  uint32_t wakeEvent = 0;  // pushed by the link's thread when packets wait
 };

@@ -106,16 +106,6 @@ bool SdlVideo::Open(const SdlOptions& options, std::string* error) {
   Sdl.SDL_GetDisplayUsableBounds(0, &usable);
   int factor = std::max(1, std::min((usable.w - 32) / 640, (usable.h - 64) / 480));
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 640 * factor, h = 480 * factor;
-  // A companion opens where the magazine's window was.
-  if (const char* place = std::getenv("KOLIBRI_WINDOW")) {
-    int px, py, pw, ph;
-    if (std::sscanf(place, "%d,%d,%d,%d", &px, &py, &pw, &ph) == 4 && pw >= 320 && ph >= 240) {
-      x = px;
-      y = py;
-      w = pw;
-      h = ph;
-    }
-  }
   // Full screen from the start, so that the window manager never shows it otherwise.
   uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.user.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -268,19 +258,21 @@ void SdlVideo::Show() {
   Sdl.SDL_RenderPresent(renderer);
 }
 
-void SdlVideo::PointerTo(int wx, int wy) {
+bool SdlVideo::ScreenPoint(int wx, int wy, int* x, int* y) {
   FrameRect dest = frame.destination();
-  if (dest.w <= 0 || dest.h <= 0) return;
+  if (dest.w <= 0 || dest.h <= 0) return false;
   int ww, wh, ow, oh;
   Sdl.SDL_GetWindowSize(window, &ww, &wh);
   Output(&ow, &oh);
   // Window points to output pixels (they differ on high-density displays).
   double px = ww ? static_cast<double>(wx) * ow / ww : wx;
   double py = wh ? static_cast<double>(wy) * oh / wh : wy;
-  int x = static_cast<int>(std::floor((px - dest.x) * CardDisplay().width / dest.w));
-  int y = static_cast<int>(std::floor((py - dest.y) * CardDisplay().height / dest.h));
-  MouseHostMove(std::clamp(x, 0, CardDisplay().width - 1),
-                std::clamp(y, 0, CardDisplay().height - 1));
+  const DisplayState& shown = frame.card().Display();
+  *x = std::clamp(static_cast<int>(std::floor((px - dest.x) * shown.width / dest.w)), 0,
+                  shown.width - 1);
+  *y = std::clamp(static_cast<int>(std::floor((py - dest.y) * shown.height / dest.h)), 0,
+                  shown.height - 1);
+  return true;
 }
 
 bool SdlVideo::Fullscreen() {
@@ -344,7 +336,7 @@ void SdlVideo::DrawNotice(uint32_t* out, int pitch, int y0, int rows) {
   }
 }
 
-std::string SaveScreenshot(uint64_t micros) {
+std::string SaveScreenshot(uint64_t micros, const CardSource& card) {
   std::string folder = PicturesFolder();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -357,7 +349,7 @@ std::string SaveScreenshot(uint64_t micros) {
     name = std::string(stamp) + "-" + std::to_string(n) + ".png";
   }
   std::string path = folder + "/" + name;
-  std::string error = DumpScreen(path, micros);
+  std::string error = DumpScreen(path, micros, card);
   if (!error.empty()) {
     std::fprintf(stderr, "screenshot failed: %s\n", error.c_str());
     return "";

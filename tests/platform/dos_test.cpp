@@ -21,6 +21,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 TEST(DosFiles, OpenErrorsCarryDosNumbers) {
   TestMachine machine;
   machine.WriteFile("present.dat", "x");
@@ -326,3 +328,38 @@ TEST(DosFiles, AFailedWriteLeavesWhatWasThere) {
 }
 
 }  // namespace
+
+// An install keeps the programs in a folder of their own: a program that starts another finds
+// it there first (by its name without regard to case, as DOS did), then in the current
+// directory; neither is error 2.
+TEST(DosFiles, AProgramStartedIsFoundInTheProgramsFolderFirst) {
+  const struct {
+    bool inPrograms, inCurrent;
+    const char* ran;  // which copy ran, or nullptr for none
+  } kCases[] = {{true, false, "programs"},
+                {true, true, "programs"},
+                {false, true, "current"},
+                {false, false, nullptr}};
+  for (const auto& c : kCases) {
+    char pattern[] = "/tmp/kolibri-programs-XXXXXX";
+    const std::string programs = mkdtemp(pattern);
+    TestMachineOptions options;
+    options.settings.programDirectory = programs;
+    TestMachine machine(options);
+    auto place = [](const std::string& path, const char* who) {
+      std::ofstream(path) << "#!/bin/sh\necho " << who << " > ran\n";
+      fs::permissions(path, fs::perms::owner_all);
+    };
+    if (c.inPrograms) place(programs + "/KRG.PRG", "programs");
+    if (c.inCurrent) place(machine.directory() + "/krg.prg", "current");
+    uint16_t error = DosExecute("krg.prg", "");
+    if (c.ran) {
+      EXPECT_EQ(error, 0) << c.ran;
+      EXPECT_EQ(machine.ReadFile("ran"), std::string(c.ran) + "\n");
+    } else {
+      EXPECT_EQ(error, 2);
+      EXPECT_EQ(machine.ReadFile("ran"), "");
+    }
+    fs::remove_all(programs);
+  }
+}

@@ -43,6 +43,7 @@ TEST(StartUp, ASettingThatMakesNoSenseEndsTheProgramBeforeItStarts) {
       {"KOLIBRI_CD_LOCAL", "yes", "0 or 1"},
       {"KOLIBRI_CD_IDLE", "-5", "seconds"},
       {"KOLIBRI_RENDERER", "fast", "surface or gpu"},
+      {"KOLIBRI_DISPLAY_FD", "three", "the number of a descriptor"},
   };
   for (const auto& c : kCases) {
     Scenario s;

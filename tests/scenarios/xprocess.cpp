@@ -24,8 +24,13 @@ pid_t Start(const std::vector<std::string>& words, const std::vector<std::string
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string s = *e;
+    // What `extraEnv` names replaces the test's own.
+    bool replaced = false;
+    for (const std::string& extra : extraEnv) {
+      replaced = replaced || s.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+    }
     if (s.rfind("KOLIBRI_", 0) != 0 && s.rfind("DISPLAY=", 0) != 0 &&
-        s.rfind("XDG_CONFIG_HOME=", 0) != 0) {
+        s.rfind("XDG_CONFIG_HOME=", 0) != 0 && !replaced) {
       env.push_back(s);
     }
   }
@@ -53,9 +58,15 @@ void Stop(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
-pid_t StartXvfb(std::string* display, const std::string& screen) {
-  // Xvfb picks a display number no other server holds and writes it to the pipe once it takes
-  // clients.
+namespace {
+
+bool Running(pid_t pid) {
+  int status;
+  return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// One X server of `screen`: its display number as it writes it once it takes clients.
+pid_t StartOneXvfb(std::string* display, const std::string& screen) {
   int pipe[2];
   if (::pipe(pipe) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -83,13 +94,45 @@ pid_t StartXvfb(std::string* display, const std::string& screen) {
   return xvfb;
 }
 
+}  // namespace
+
+pid_t StartXvfb(std::string* display, const std::string& screen) {
+  // Xvfb picks a display number no other server holds and writes it to the pipe once it takes
+  // clients. On a machine where many X servers come and go, one now and then is gone, or does
+  // not answer, by the time its first client comes: it is started anew.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    pid_t xvfb = StartOneXvfb(display, screen);
+    if (xvfb <= 0) continue;
+    const std::string ask = "DISPLAY=" + *display + " xprop -root >/dev/null 2>&1";
+    bool answers = false, gone = false;
+    Eventually(
+        [&] {
+          answers = std::system(ask.c_str()) == 0;
+          gone = !answers && !Running(xvfb);
+          return answers || gone;
+        },
+        30, 100);
+    if (answers) return xvfb;
+    if (!gone) Stop(xvfb);
+  }
+  return -1;
+}
+
 pid_t StartWindowManager(const std::string& program, const std::string& display) {
   pid_t wm = Start({program}, {"DISPLAY=" + display});
   if (wm <= 0) return -1;
   // A window manager of today names itself on the root window once it manages the screen.
   const std::string ask = "DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>&1";
-  if (!Eventually([&] { return Output(ask).find("window id") != std::string::npos; }, 60, 100)) {
-    Stop(wm);
+  bool named = false, gone = false;
+  Eventually(
+      [&] {
+        named = Output(ask).find("window id") != std::string::npos;
+        gone = !named && !Running(wm);  // one that could not take the screen has ended
+        return named || gone;
+      },
+      60, 100);
+  if (!named) {
+    if (!gone) Stop(wm);
     return -1;
   }
   return wm;

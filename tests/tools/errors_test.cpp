@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,25 @@ TEST(KmtoolErrors, AWrongCommandLineIsOneUsageLineAndCode2) {
     EXPECT_EQ(r.output.rfind("kmtool: usage: kmtool ", 0), 0u) << r.output;
     EXPECT_EQ(Lines(r.output), 1) << r.output;
   }
+}
+
+// The help names every command in lines a terminal shows whole, with no blanks at their ends;
+// the version is one line.
+TEST(KmtoolErrors, HelpAndVersion) {
+  CommandResult help = Kmtool("--help");
+  EXPECT_EQ(help.status, 0);
+  std::istringstream lines(help.output);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_TRUE(line.empty() || line.back() != ' ') << "'" << line << "'";
+  }
+  for (const char* command : {"check ISSUE_DIR", "disc [--libcdio]", "store-key STORE.tad"}) {
+    EXPECT_NE(help.output.find(std::string("\n  ") + command), std::string::npos) << command;
+  }
+  CommandResult version = Kmtool("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("kmtool (Kolibrimag 06) ", 0), 0u) << version.output;
+  EXPECT_EQ(Lines(version.output), 1) << version.output;
 }
 
 TEST(KmtoolErrors, WhatIsNotAFileIsOneLineAndCode1) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -213,9 +214,24 @@ void CheckConfig(Report& report, const std::string& directory) {
   }
 }
 
+// Where the launcher takes the programs from when an install keeps them apart from the issue's
+// data: KOLIBRI_PROGRAMS, else the folder installed beside kmtool; empty when there is none.
+std::string ProgramFolder() {
+  if (const char* named = std::getenv("KOLIBRI_PROGRAMS"); named && *named) return named;
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  fs::path installed = self.parent_path().parent_path() / "libexec" / "kolibrimag";
+  return fs::is_directory(installed, ec) ? installed.string() : "";
+}
+
 void CheckProgram(Report& report, const std::string& directory, const char* name,
                   const char* role) {
-  std::string path = Find(directory, name);
+  // The shell finds a program in the programs' folder first, as the launcher runs it.
+  const std::string programs = ProgramFolder();
+  std::string path = programs.empty() ? "" : Find(programs, name);
+  const bool installed = !path.empty();
+  if (!installed) path = Find(directory, name);
   struct stat st;
   if (path.empty()) {
     report.Note(name, std::string("missing: the ") + role + " does not start");
@@ -224,7 +240,7 @@ void CheckProgram(Report& report, const std::string& directory, const char* name
   } else if (access(path.c_str(), X_OK) != 0) {
     report.Problem(name, std::string("not executable: the ") + role + " does not start");
   } else {
-    report.Ok(name, role);
+    report.Ok(name, installed ? std::string(role) + ", in " + programs : std::string(role));
   }
 }
 

@@ -49,9 +49,25 @@ const Command kCommands[] = {
      "find the constant of a store made with another one and re-encode it with ours", RunStoreKey},
 };
 
+// Each command's words, then what it does in lines of at most 79 columns.
 void Usage(std::FILE* out) {
-  std::fprintf(out, "usage: kmtool COMMAND ARGS...\n\ncommands:\n");
-  for (const auto& c : kCommands) std::fprintf(out, "  %-70s\n      %s\n", c.usage, c.help);
+  std::fprintf(out,
+               "usage: kmtool COMMAND ARGS...\n       kmtool --help | --version\n\ncommands:\n");
+  for (const auto& c : kCommands) {
+    std::fprintf(out, "  %s\n", c.usage);
+    std::string line;
+    for (const char* word = c.help; *word;) {
+      const char* end = std::strchr(word, ' ');
+      std::string w = end ? std::string(word, end) : std::string(word);
+      if (!line.empty() && 6 + line.size() + 1 + w.size() > 79) {
+        std::fprintf(out, "      %s\n", line.c_str());
+        line.clear();
+      }
+      line += (line.empty() ? "" : " ") + w;
+      word = end ? end + 1 : word + w.size();
+    }
+    std::fprintf(out, "      %s\n", line.c_str());
+  }
 }
 
 }  // namespace
@@ -60,6 +76,10 @@ int main(int argc, char** argv) {
   if (argc < 2 || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")) {
     Usage(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
+  }
+  if (!std::strcmp(argv[1], "--version")) {
+    std::printf("kmtool (Kolibrimag 06) %s\n", KOLIBRI_VERSION);
+    return 0;
   }
   for (const auto& c : kCommands) {
     if (std::strcmp(argv[1], c.name) != 0) continue;
