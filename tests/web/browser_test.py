@@ -674,12 +674,19 @@ def desktop(url, out, menu, issue):
                "return [f && f.id, r.left, r.top, r.width, r.height];"
         if not eventually(lambda: driver.execute_script(full) == ["box", 171, 0, 1024, 768], 30):
             return "in full screen the picture is at %s" % driver.execute_script(full)
-        # The picture as it is now: the pointer may have moved to where the button was.
-        picture = canvas(driver)
-        w, h, pixels = driver.execute_script(SCREEN_PIXELS)
-        off = differences((w, h, base64.b64decode(pixels)), widened(picture, 2))
-        if off:
-            return "the canvas is not the picture's pixels each twice: " + off
+        # The picture as it is now, read twice over: the pointer may be moving to where the
+        # button was, and is drawn anew between the two reads until it stands.
+        said, seen = [""], [None]
+
+        def doubled():
+            seen[0] = canvas(driver)
+            w, h, pixels = driver.execute_script(SCREEN_PIXELS)
+            said[0] = differences((w, h, base64.b64decode(pixels)), widened(seen[0], 2))
+            return not said[0]
+
+        if not eventually(doubled, 30, 0.2):
+            return "the canvas is not the picture's pixels each twice: " + said[0]
+        picture = seen[0]
         shot = os.path.join(out, "desktop-full.png")
         driver.save_screenshot(shot)
         sw, _, screen = load_dump(shot)
