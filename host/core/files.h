@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/face.h"
+
 // The error of an open that found something other than a regular file.
 constexpr int kNotRegularFile = -1;
 
@@ -24,6 +26,17 @@ bool ListFolderNames(const std::string& folder, std::vector<std::string>* names)
 // target's place when `keep` (on the disk first), and is otherwise removed. 0, or the errno value
 // of what failed; the target then stays as it was.
 int CloseRegularFile(std::FILE* stream, bool keep);
+
+// A host whose DOS files are the ones above, as every host's are.
+struct HostOfFiles : Host {
+  std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) override {
+    return OpenRegularFile(path, write, error, size);
+  }
+  bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
+    return ListFolderNames(folder, names);
+  }
+  int CloseFile(std::FILE* stream, bool keep) override { return CloseRegularFile(stream, keep); }
+};
 
 // The whole of a regular file of at most `limit` bytes, read without waiting on anything:
 // "" or the one line that says why not ("not a regular file (a FIFO)").

@@ -21,7 +21,7 @@ using screenlink::Message;
 using screenlink::Packet;
 using screenlink::Received;
 
-struct GuestHost final : Host {
+struct GuestHost final : HostOfFiles {
   screenlink::WindowLink link;
   MachineClock clock;
   ButtonQueue buttons;
@@ -78,7 +78,7 @@ struct GuestHost final : Host {
       uint64_t due = std::min(until, buttons.NextChange(kNever));
       if (pending && link.owned()) due = std::min(due, nextShow);
       if (due <= now) continue;
-      uint64_t wait = std::min<uint64_t>(due - now, 100000);
+      uint64_t wait = std::min<uint64_t>(clock.WallUntil(due), 100000);
       if (wait >= 1000) {
         pollfd p{link.fd(), POLLIN, 0};
         if (poll(&p, 1, static_cast<int>((wait + 999) / 1000)) > 0) {
@@ -100,7 +100,7 @@ struct GuestHost final : Host {
       uint64_t now = Micros();
       if (now >= until) break;
       uint64_t wake = std::min(until, std::max(std::min(nextLook, nextReceive), now + 1000));
-      if (wake > now) std::this_thread::sleep_for(std::chrono::microseconds(wake - now));
+      if (wake > now) std::this_thread::sleep_for(std::chrono::microseconds(clock.WallUntil(wake)));
     }
     clock.Arrive(until);
   }
@@ -123,13 +123,6 @@ struct GuestHost final : Host {
     p.b = micros;
     link.Send(p);
   }
-  std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) override {
-    return OpenRegularFile(path, write, error, size);
-  }
-  bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
-    return ListFolderNames(folder, names);
-  }
-  int CloseFile(std::FILE* stream, bool keep) override { return CloseRegularFile(stream, keep); }
   // A program this one starts opens a window of its own.
   bool Execute(const std::string& path, const std::string& tail) override {
     return RunChild(path, tail, "");

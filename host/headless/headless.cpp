@@ -64,7 +64,7 @@ bool ParseKey(const std::string& name, Event* e) {
   return true;
 }
 
-struct HeadlessHost final : Host {
+struct HeadlessHost final : HostOfFiles {
   uint64_t now = 0;
   uint64_t limit = 0;
   std::deque<Event> events;
@@ -91,15 +91,6 @@ struct HeadlessHost final : Host {
 
   void Tone(uint32_t) override {}
   void Silence() override {}
-
-  std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) override {
-    return OpenRegularFile(path, write, error, size);
-  }
-  bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
-    return ListFolderNames(folder, names);
-  }
-
-  int CloseFile(std::FILE* stream, bool keep) override { return CloseRegularFile(stream, keep); }
 
   // The child runs on a clock of its own, from this one's time of day. This clock then goes on
   // by the time the child ran (and a millisecond to load it), as the window's does; the

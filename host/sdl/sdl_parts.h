@@ -137,7 +137,7 @@ struct SdlInput {
   int moveX = 0, moveY = 0;
 };
 
-struct SdlHost final : Host {
+struct SdlHost final : HostOfFiles {
   MachineClock clock;
   SdlVideo video;
   SdlAudio audio;
@@ -169,14 +169,7 @@ struct SdlHost final : Host {
   void Tone(uint32_t hz) override { audio.Tone(hz); }
   void Silence() override { audio.Silence(); }
   void Beep(uint32_t hz, uint32_t micros) override { audio.Beep(hz, micros); }
-  std::FILE* OpenFile(const std::string& path, bool write, int* error, uint64_t* size) override {
-    return OpenRegularFile(path, write, error, size);
-  }
-  bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
-    return ListFolderNames(folder, names);
-  }
 
-  int CloseFile(std::FILE* stream, bool keep) override { return CloseRegularFile(stream, keep); }
   // A companion runs as a program of its own with the window as its display.
   bool Execute(const std::string& path, const std::string& tail) override;
   CdDrive* Drive() override { return input.drive; }

@@ -60,7 +60,7 @@ double WallMillis() {
   return emscripten_get_now();
 }
 
-struct WebHost final : Host {
+struct WebHost final : HostOfFiles {
   uint64_t start = HostClockMicros();
   MachineClock clock;
   double lastYield = 0;
@@ -156,11 +156,6 @@ struct WebHost final : Host {
     if (write) saveDue = Micros() + 1000000;
     return OpenRegularFile(path, write, error, size);
   }
-  bool ListFolder(const std::string& folder, std::vector<std::string>* names) override {
-    return ListFolderNames(folder, names);
-  }
-
-  int CloseFile(std::FILE* stream, bool keep) override { return CloseRegularFile(stream, keep); }
 
   // The companion runs here with the tail as its command line, on the machine as the parent
   // left it; its end comes back here, and the parent gets its own settings again.
