@@ -2,6 +2,7 @@
 
 #include "base/dac.h"
 #include "graphics/font8x16.h"
+#include "tests/support/command.h"
 #include "tests/support/special.h"
 
 #include <fcntl.h>
@@ -143,11 +144,14 @@ RunResult RunScenario(const Scenario& scenario) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+  posix_spawnattr_t attributes;
+  DefaultSignals(&attributes);
+  if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()) == 0) {
     if (scenario.whileRunning) scenario.whileRunning(pid);
     waitpid(pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   fs::current_path(previous);
   run.errors = ReadText(run.directory + "/stderr.txt");

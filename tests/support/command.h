@@ -1,6 +1,8 @@
 // Runs a program of the build, as a user would from the shell, and keeps what it printed.
 #pragma once
 
+#include <spawn.h>
+
 #include <string>
 
 struct CommandResult {
@@ -9,3 +11,8 @@ struct CommandResult {
 };
 
 CommandResult RunCommand(const std::string& commandLine);
+
+// Spawn attributes under which a program starts with every signal at its default and none
+// blocked, whatever the test runner was started with (nohup, or the background of a script,
+// ignores SIGHUP and SIGINT). Destroy with posix_spawnattr_destroy.
+void DefaultSignals(posix_spawnattr_t* attributes);
