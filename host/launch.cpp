@@ -108,7 +108,7 @@ int RunOnHost(int argc, char** argv, const char* title, void (*program)()) {
   // A companion on the headless host tells the shell the time it ran, for the shell's clock.
   if (headless) TellParentMicros(machine->Micros());
   if (!host.dump.empty() && headless) {
-    std::string dumpError = DumpScreen(host.dump, machine->Micros());
+    std::string dumpError = DumpScreen(host.dump, machine->Micros(), DumpPacking::Quick);
     if (!dumpError.empty()) std::fprintf(stderr, "%s: %s\n", name, dumpError.c_str());
   }
   PowerOff();

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -70,6 +71,7 @@ struct ZLib {
   decltype(&::deflateInit2_) init;
   decltype(&::deflate) deflate;
   decltype(&::deflateEnd) end;
+  decltype(&::deflateReset) reset;
   decltype(&::deflateBound) bound;
   decltype(&::crc32) crc32;
   decltype(&::adler32) adler32;
@@ -83,6 +85,7 @@ const ZLib* Z(std::string* error) {
         z.Find("deflateInit2_", &t->init);
         z.Find("deflate", &t->deflate);
         z.Find("deflateEnd", &t->end);
+        z.Find("deflateReset", &t->reset);
         z.Find("deflateBound", &t->bound);
         z.Find("crc32", &t->crc32);
         z.Find("adler32", &t->adler32);
@@ -110,21 +113,29 @@ size_t FrameChunk(const ZLib& z, uint8_t* buffer, const char* type, size_t lengt
 }
 
 // Rows [from, to) of a picture as a piece of a raw deflate stream, with their Adler-32 sum.
-// Everything a band needs is allocated before its thread starts, so that the threads share
-// nothing but the rows they read and never wait on the allocator.
-struct Band {
+// Everything a piece needs is allocated before the workers start, so that they share nothing
+// but the rows they read and the count of pieces taken, and never wait on the allocator.
+struct Piece {
   uint32_t from = 0, to = 0;
-  z_stream stream{};
-  bool started = false, ok = false;
-  std::unique_ptr<uint8_t[]> row, out;
-  size_t outSize = 0;
-  uint32_t adler = 1;
   long length = 0;  // bytes of rows, filter bytes included
+  std::unique_ptr<uint8_t[]> out;
+  size_t outSize = 0, outLength = 0;
+  uint32_t adler = 1;
+  bool ok = false;
 };
 
-// A band of a few dozen rows at least: fewer would cost more in starting than they save.
-constexpr uint32_t kRowsPerBand = 64;
-constexpr uint32_t kMaxBands = 4;
+// A worker's deflate stream and rows, used for one piece after another.
+struct Worker {
+  z_stream stream{};
+  bool started = false;
+  std::unique_ptr<uint8_t[]> rows;  // a piece's rows behind their filter bytes
+};
+
+// Pieces of a few dozen rows: more pieces than workers, so that a worker that starts late (its
+// core waking from sleep) takes fewer, and the others the rest; each piece costs a flush.
+constexpr uint32_t kRowsPerPiece = 40;
+constexpr uint32_t kMaxPieces = 16;
+constexpr uint32_t kMaxWorkers = 4;
 
 // The cores this process may run on.
 uint32_t UsableCores() {
@@ -133,39 +144,35 @@ uint32_t UsableCores() {
   return static_cast<uint32_t>(std::max(1, CPU_COUNT(&set)));
 }
 
-bool StartBand(const ZLib& z, uint32_t width, Compression compression, Band* band) {
+bool StartWorker(const ZLib& z, Compression compression, Worker* worker) {
   int strategy = compression.strategy == Strategy::Rle        ? Z_RLE
                  : compression.strategy == Strategy::Filtered ? Z_FILTERED
                                                               : Z_DEFAULT_STRATEGY;
-  if (z.init(&band->stream, std::clamp(compression.level, 0, 9), Z_DEFLATED, -15, 8, strategy,
-             ZLIB_VERSION, static_cast<int>(sizeof band->stream)) != Z_OK) {
-    return false;
-  }
-  band->started = true;
-  band->length = static_cast<long>(band->to - band->from) * (width + 1);
-  band->outSize = z.bound(&band->stream, static_cast<uLong>(band->length)) + 16;
-  band->out.reset(new uint8_t[band->outSize]);
-  // Each row behind its filter byte: none, which is what suits palette indices.
-  band->row.reset(new uint8_t[width + 1]);
-  band->row[0] = 0;
-  return true;
+  worker->started = z.init(&worker->stream, std::clamp(compression.level, 0, 9), Z_DEFLATED, -15, 8,
+                           strategy, ZLIB_VERSION, static_cast<int>(sizeof worker->stream)) == Z_OK;
+  return worker->started;
 }
 
-void CompressBand(const ZLib& z, uint32_t width, const RowSource& rows, Band* band, bool last) {
-  z_stream& stream = band->stream;
-  stream.next_out = band->out.get();
-  stream.avail_out = static_cast<uInt>(band->outSize);
-  int result = Z_OK;
-  for (uint32_t y = band->from; y < band->to && result == Z_OK; ++y) {
-    rows(y, band->row.get() + 1);
-    band->adler = static_cast<uint32_t>(z.adler32(band->adler, band->row.get(), width + 1));
-    stream.next_in = band->row.get();
-    stream.avail_in = width + 1;
-    result = z.deflate(&stream, Z_NO_FLUSH);
-    if (stream.avail_in != 0) result = Z_BUF_ERROR;
+// One piece through a worker's stream: every piece but the last ends on a byte with a sync
+// flush, so that the pieces follow one another as one stream.
+void CompressPiece(const ZLib& z, uint32_t width, const RowSource& rows, Worker* worker,
+                   Piece* piece, bool last) {
+  uint8_t* row = worker->rows.get();
+  for (uint32_t y = piece->from; y < piece->to; ++y, row += width + 1) {
+    row[0] = 0;  // the filter byte: none, which is what suits palette indices
+    rows(y, row + 1);
   }
-  if (result == Z_OK) result = z.deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-  band->ok = last ? result == Z_STREAM_END : result == Z_OK;
+  piece->adler =
+      static_cast<uint32_t>(z.adler32(1, worker->rows.get(), static_cast<uInt>(piece->length)));
+  z_stream& stream = worker->stream;
+  if (z.reset(&stream) != Z_OK) return;
+  stream.next_in = worker->rows.get();
+  stream.avail_in = static_cast<uInt>(piece->length);
+  stream.next_out = piece->out.get();
+  stream.avail_out = static_cast<uInt>(piece->outSize);
+  int result = z.deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+  piece->outLength = piece->outSize - stream.avail_out;
+  piece->ok = stream.avail_in == 0 && (last ? result == Z_STREAM_END : result == Z_OK);
 }
 
 // Releases what libpng holds for an image on every path.
@@ -254,39 +261,55 @@ std::string EncodeIndexedPng(uint32_t width, uint32_t height, const Palette& pal
   n += FrameChunk(*z, head + n, "PLTE", 3 * palette.size());
   if (!sink(head, n)) return "cannot write";
 
-  // The rows are compressed in bands at once, each on a core of its own, as pieces of one
-  // deflate stream: every band but the last ends on a byte with a sync flush, so that the pieces
-  // follow one another behind the zlib header, and their check sums combine into the stream's.
-  uint32_t bands = std::min({kMaxBands, UsableCores(), std::max(1u, height / kRowsPerBand)});
-  std::vector<Band> pieces(bands);
-  // Ends the bands' streams however the encoding ends.
+  // The rows are compressed in pieces by a few workers at once, each on a core of its own,
+  // the pieces taken in turn; they follow one another behind the zlib header, and their check
+  // sums combine into the stream's.
+  const uint32_t count = std::min(kMaxPieces, std::max(1u, height / kRowsPerPiece));
+  // Stored pieces cost less than a thread's start.
+  const uint32_t workers =
+      compression.level <= 0 ? 1 : std::min({kMaxWorkers, UsableCores(), count});
+  std::vector<Worker> streams(workers);
+  // Ends the workers' streams however the encoding ends.
   struct Ender {
     const ZLib& z;
-    std::vector<Band>& pieces;
+    std::vector<Worker>& streams;
     ~Ender() {
-      for (Band& band : pieces) {
-        if (band.started) z.end(&band.stream);
+      for (Worker& worker : streams) {
+        if (worker.started) z.end(&worker.stream);
       }
     }
-  } ender{*z, pieces};
-  for (uint32_t i = 0; i < bands; ++i) {
-    pieces[i].from = height * i / bands;
-    pieces[i].to = height * (i + 1) / bands;
-    if (!StartBand(*z, width, compression, &pieces[i])) return "cannot compress (zlib)";
+  } ender{*z, streams};
+  for (Worker& worker : streams) {
+    if (!StartWorker(*z, compression, &worker)) return "cannot compress (zlib)";
   }
-  auto compress = [&](Band& band) {
-    CompressBand(*z, width, rows, &band, &band == &pieces.back());
+  const uint32_t tallest = (height + count - 1) / count;
+  for (Worker& worker : streams) worker.rows.reset(new uint8_t[size_t{tallest} * (width + 1)]);
+  std::vector<Piece> pieces(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    Piece& piece = pieces[i];
+    piece.from = height * i / count;
+    piece.to = height * (i + 1) / count;
+    piece.length = static_cast<long>(piece.to - piece.from) * (width + 1);
+    // The bound of one deflate call, and room for the flush's empty block.
+    piece.outSize = z->bound(&streams[0].stream, static_cast<uLong>(piece.length)) + 16;
+    piece.out.reset(new uint8_t[piece.outSize]);
+  }
+  std::atomic<uint32_t> next{0};
+  auto work = [&](Worker& worker) {
+    for (uint32_t i; (i = next.fetch_add(1)) < count;) {
+      CompressPiece(*z, width, rows, &worker, &pieces[i], i + 1 == count);
+    }
   };
   std::vector<std::thread> helpers;
-  for (uint32_t i = 1; i < bands; ++i) helpers.emplace_back(compress, std::ref(pieces[i]));
-  compress(pieces[0]);
+  for (uint32_t i = 1; i < workers; ++i) helpers.emplace_back(work, std::ref(streams[i]));
+  work(streams[0]);
   for (std::thread& t : helpers) t.join();
   uint32_t adler = 1;
   size_t length = 2 + 4;
-  for (const Band& band : pieces) {
-    if (!band.ok) return "cannot compress (zlib)";
-    adler = static_cast<uint32_t>(z->combine(adler, band.adler, band.length));
-    length += band.stream.total_out;
+  for (const Piece& piece : pieces) {
+    if (!piece.ok) return "cannot compress (zlib)";
+    adler = static_cast<uint32_t>(z->combine(adler, piece.adler, piece.length));
+    length += piece.outLength;
   }
   // The zlib header says which level made the stream; the sum of all the rows ends it.
   const int level = std::clamp(compression.level, 0, 9);
@@ -298,14 +321,14 @@ std::string EncodeIndexedPng(uint32_t width, uint32_t height, const Palette& pal
   Put32(tail, adler);
   uLong crc = z->crc32(0, frame + 4, 4);
   crc = z->crc32(crc, header, 2);
-  for (const Band& band : pieces) {
-    crc = z->crc32(crc, band.out.get(), static_cast<uInt>(band.stream.total_out));
+  for (const Piece& piece : pieces) {
+    crc = z->crc32(crc, piece.out.get(), static_cast<uInt>(piece.outLength));
   }
   crc = z->crc32(crc, tail, 4);
   Put32(tail + 4, static_cast<uint32_t>(crc));
   if (!sink(frame, 8) || !sink(header, 2)) return "cannot write";
-  for (const Band& band : pieces) {
-    if (!sink(band.out.get(), band.stream.total_out)) return "cannot write";
+  for (const Piece& piece : pieces) {
+    if (!sink(piece.out.get(), piece.outLength)) return "cannot write";
   }
   if (!sink(tail, 8)) return "cannot write";
   n = FrameChunk(*z, head, "IEND", 0);

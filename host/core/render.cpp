@@ -14,10 +14,13 @@ namespace {
 constexpr uint8_t kTextDacIndex[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 #ifndef __EMSCRIPTEN__
-// The dumps' compression, chosen with bench/dump-cost: at level 1 the screens take a
-// ninth of the CPU time libpng's RGB pictures took, at 59 % of their size; run lengths alone
-// are a tenth quicker and a fifth larger, and each level above costs more than it saves.
-constexpr pngio::Compression kDumpCompression{1, pngio::Strategy::Default};
+// The dumps' compression, chosen with bench/dump-cost. Compressed, level 1: the screens
+// take a ninth of the CPU time libpng's RGB pictures took, at 59 % of their size; run lengths
+// alone are a tenth quicker and a fifth larger, and each level above costs more than it saves.
+// Stored (level 0): a busy 640 x 480 screen in a twentieth of level 1's time, which is what
+// keeps a headless run with its dump within three starts of a process of its own work.
+constexpr pngio::Compression kSmallDump{1, pngio::Strategy::Default};
+constexpr pngio::Compression kQuickDump{0, pngio::Strategy::Default};
 #endif
 
 uint32_t DacColour(const uint8_t* dac, int index) {
@@ -205,7 +208,8 @@ std::string DumpTextPath(const std::string& pngPath) {
 
 // The browser build has no PNG writer; its tests take the canvas.
 #ifndef __EMSCRIPTEN__
-std::string DumpScreen(const std::string& pngPath, uint64_t micros, const CardSource& card) {
+std::string DumpScreen(const std::string& pngPath, uint64_t micros, DumpPacking packing,
+                       const CardSource& card) {
   bool text = card.Display().kind == DisplayKind::Text;
   std::string textPath = DumpTextPath(pngPath);
   // Neither is written when either would replace something that is not a file.
@@ -224,7 +228,7 @@ std::string DumpScreen(const std::string& pngPath, uint64_t micros, const CardSo
   std::string error = pngio::WriteIndexedPng(
       pngPath, text ? 640 : card.Display().width, text ? 400 : card.Display().height, palette,
       [&renderer](uint32_t y, uint8_t* row) { renderer.Indices(static_cast<int>(y), row); },
-      kDumpCompression);
+      packing == DumpPacking::Small ? kSmallDump : kQuickDump);
   if (!error.empty() || !text) return error;
   std::string screen = TextScreenAsUtf8(card);
   return output::WriteWhole(textPath, screen.data(), screen.size());

@@ -62,9 +62,13 @@ bool SameScreen(const ScreenSnapshot& snapshot, uint64_t micros);
 void TakeSnapshot(ScreenSnapshot* snapshot, uint64_t micros);
 // When text-mode blinking next changes the screen, or never in graphics modes.
 uint64_t NextBlinkChange(uint64_t micros, const CardSource& card = MachineCard());
+// How a dump's rows are packed: Quick stores them as they are (a headless run's dump and shots,
+// which the tests take by the hundred: compressing a busy screen costs twice the run), Small
+// compresses them (a screenshot a user keeps).
+enum class DumpPacking { Quick, Small };
 // Writes the screen as a palette PNG, its DAC as the palette (and its text beside it in text
 // mode, at DumpTextPath); returns "" or an error. Neither replaces what is not a regular file.
-std::string DumpScreen(const std::string& pngPath, uint64_t micros,
+std::string DumpScreen(const std::string& pngPath, uint64_t micros, DumpPacking packing,
                        const CardSource& card = MachineCard());
 // Where the text of a text-mode dump goes: NAME.txt beside NAME.png.
 std::string DumpTextPath(const std::string& pngPath);

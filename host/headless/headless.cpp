@@ -169,7 +169,7 @@ struct HeadlessHost final : HostOfFiles {
           error = "shot " + e.text + ": its text " + DumpTextPath(shot) +
                   " would write over the script; not taken";
         } else {
-          error = DumpScreen(shot, now);
+          error = DumpScreen(shot, now, DumpPacking::Quick);
         }
         if (!error.empty()) std::fprintf(stderr, "headless: %s\n", error.c_str());
         break;

@@ -349,7 +349,7 @@ std::string SaveScreenshot(uint64_t micros, const CardSource& card) {
     name = std::string(stamp) + "-" + std::to_string(n) + ".png";
   }
   std::string path = folder + "/" + name;
-  std::string error = DumpScreen(path, micros, card);
+  std::string error = DumpScreen(path, micros, DumpPacking::Small, card);
   if (!error.empty()) {
     std::fprintf(stderr, "screenshot failed: %s\n", error.c_str());
     return "";

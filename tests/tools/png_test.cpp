@@ -26,8 +26,8 @@ TEST(Png, PalettePicturesReadBackAsWritten) {
   }
   const struct {
     uint32_t width, height;
-  } kSizes[] = {{1, 1},  {640, 480}, {640, 400}, {320, 200}, {7, 63},    {3, 64},
-                {5, 65}, {2, 255},   {9, 256},   {1, 257},   {1000, 130}};
+  } kSizes[] = {{1, 1},  {640, 480}, {640, 400}, {320, 200}, {7, 39},  {3, 40},
+                {5, 41}, {2, 81},    {9, 256},   {1, 257},   {2, 700}, {1000, 130}};
   const pngio::Compression kWays[] = {
       {0}, {1}, {6}, {9}, {1, pngio::Strategy::Rle}, {6, pngio::Strategy::Filtered}};
   for (const cpu_set_t* cores : {&one, &all}) {
