@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "base/dlopen_note.h"
@@ -301,7 +302,14 @@ std::string EncodeIndexedPng(uint32_t width, uint32_t height, const Palette& pal
     }
   };
   std::vector<std::thread> helpers;
-  for (uint32_t i = 1; i < workers; ++i) helpers.emplace_back(work, std::ref(streams[i]));
+  // A helper that cannot be started leaves its pieces to the others.
+  for (uint32_t i = 1; i < workers; ++i) {
+    try {
+      helpers.emplace_back(work, std::ref(streams[i]));
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
   work(streams[0]);
   for (std::thread& t : helpers) t.join();
   uint32_t adler = 1;
