@@ -17,8 +17,8 @@ constexpr uint8_t kTextDacIndex[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 
 // The dumps' compression, chosen with bench/dump-cost. Compressed, level 1: the screens
 // take a ninth of the CPU time libpng's RGB pictures took, at 59 % of their size; run lengths
 // alone are a tenth quicker and a fifth larger, and each level above costs more than it saves.
-// Stored (level 0): a busy 640 x 480 screen in a twentieth of level 1's time, which is what
-// keeps a headless run with its dump within three starts of a process of its own work.
+// Stored (level 0): a busy 640 x 480 screen in a twentieth of level 1's time, which keeps a
+// headless run with its dump within three process starts of the same run without it.
 constexpr pngio::Compression kSmallDump{1, pngio::Strategy::Default};
 constexpr pngio::Compression kQuickDump{0, pngio::Strategy::Default};
 #endif
