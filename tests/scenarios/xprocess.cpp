@@ -78,8 +78,10 @@ pid_t StartOneXvfb(std::string* display, const std::string& screen) {
   posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {"Xvfb",         "-displayfd", "3",   "-screen", "0",
-                        screen.c_str(), "-nolisten",  "tcp", nullptr};
+  // No reset when the last client leaves: a test's helpers (xdotool, xwd) come and go, and a
+  // reset as one leaves drops a program whose connection is still being set up.
+  const char* argv[] = {"Xvfb",         "-displayfd", "3",   "-screen",  "0",
+                        screen.c_str(), "-nolisten",  "tcp", "-noreset", nullptr};
   pid_t xvfb = -1;
   if (posix_spawnp(&xvfb, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
     xvfb = -1;
