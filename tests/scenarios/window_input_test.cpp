@@ -515,18 +515,21 @@ TEST(WindowInput, KeysTypedInTheMenuHoldUpNeitherTheExitNorTheRotozoom) {
     double took = SecondsSince(cut);
     x.app = -1;
     ASSERT_EQ(code, 0) << ReadText(trace);
-    // After the text mode the twelve keys are read and the program ends, all in the same
-    // moment of the machine's time.
+    // After the text mode the twelve keys are read and the program ends without waiting for
+    // input. The machine's time follows the wall clock, so a busy machine may put a moment
+    // between them; a wait for input would last until the next key or motion, which never
+    // comes.
     std::vector<Stamped> t = StampedTrace(trace);
     ASSERT_GE(t.size(), 14u);
     const Stamped& text = t[t.size() - 14];
     EXPECT_EQ(text.event, "mode 3");
+    constexpr int kMoment = 5000;  // ms of the machine's time
     for (size_t i = t.size() - 13; i + 1 < t.size(); ++i) {
       EXPECT_EQ(t[i].event.rfind("key ", 0), 0u) << t[i].event;
-      EXPECT_EQ(t[i].ms, text.ms) << t[i].event;
+      EXPECT_LE(t[i].ms - text.ms, kMoment) << t[i].event;
     }
     EXPECT_EQ(t.back().event, "exit 0");
-    EXPECT_EQ(t.back().ms, text.ms);
+    EXPECT_LE(t.back().ms - text.ms, kMoment);
     std::printf("the exit: closing picture cut short, the program ended %.2f s later\n", took);
   }
   {
