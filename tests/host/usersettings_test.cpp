@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/support/special.h"
+#include "tests/support/nonregular.h"
 
 namespace {
 
@@ -57,14 +57,14 @@ TEST(UserSettings, SavedSettingsComeBack) {
 // beside it, is neither read nor written nor replaced: the window starts with its defaults at
 // once and says why, and the save says what is in the way and leaves it there.
 TEST(UserSettings, WhatIsNotAFileInTheirPlaceIsLeftAlone) {
-  for (const std::string& kind : SpecialKinds()) {
+  for (const std::string& kind : NonRegularKinds()) {
     for (const char* suffix : {"", ".part"}) {
       char pattern[] = "/tmp/kolibri-config-XXXXXX";
       std::string folder = mkdtemp(pattern);
       setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
       std::filesystem::create_directories(folder + "/kolibrimag");
       std::string path = UserSettingsPath() + suffix;
-      if (!MakeSpecial(path, kind)) continue;  // no device nodes here
+      if (!MakeNonRegular(path, kind)) continue;  // no device nodes here
       SCOPED_TRACE(kind + " at " + path);
       std::string warning;
       UserSettings s = LoadUserSettings(&warning);
@@ -76,7 +76,7 @@ TEST(UserSettings, WhatIsNotAFileInTheirPlaceIsLeftAlone) {
       std::string error = SaveUserSettings(s);
       EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
       EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
-      EXPECT_TRUE(StillSpecial(path, kind));
+      EXPECT_TRUE(StillNonRegular(path, kind));
       unsetenv("XDG_CONFIG_HOME");
       std::filesystem::remove_all(folder);
     }

@@ -17,7 +17,7 @@
 
 #include "tests/support/fulldisk.h"
 #include "tests/support/machine.h"
-#include "tests/support/special.h"
+#include "tests/support/nonregular.h"
 
 namespace {
 
@@ -71,13 +71,13 @@ TEST(DosFiles, OpenErrorsCarryDosNumbers) {
 // (a device node of the test's own among them, where the system lets the test make one).
 TEST(DosFiles, CreateRefusesWhatIsNotAFileWithoutWaiting) {
   TestMachine machine;
-  for (const std::string& kind : SpecialKinds()) {
+  for (const std::string& kind : NonRegularKinds()) {
     std::string path = machine.directory() + "/km.cfg";
-    if (!MakeSpecial(path, kind)) continue;
+    if (!MakeNonRegular(path, kind)) continue;
     DosFile f;
     EXPECT_EQ(FileCreate(f, "km.cfg"), 5) << kind;
     EXPECT_NE(std::string(LastFailure()).find("not a regular file"), std::string::npos) << kind;
-    EXPECT_TRUE(StillSpecial(path, kind)) << kind;
+    EXPECT_TRUE(StillNonRegular(path, kind)) << kind;
     EXPECT_FALSE(std::filesystem::exists(path + ".part")) << kind;
   }
 }

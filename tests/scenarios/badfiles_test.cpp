@@ -139,13 +139,13 @@ void Break(Kind kind, const std::string& original, Scenario* s, const std::strin
       break;
     }
     case kDirectory:
-      s->special[name] = "directory";
+      s->nonRegular[name] = "directory";
       break;
     case kFifo:
-      s->special[name] = "fifo";
+      s->nonRegular[name] = "fifo";
       break;
     case kLoop:
-      s->special[name] = "loop";
+      s->nonRegular[name] = "loop";
       break;
   }
 }

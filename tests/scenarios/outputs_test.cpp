@@ -12,7 +12,7 @@
 #include "tests/scenarios/run.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fulldisk.h"
-#include "tests/support/special.h"
+#include "tests/support/nonregular.h"
 
 namespace fs = std::filesystem;
 
@@ -38,21 +38,21 @@ constexpr char kShotThenQuit[] = "wait 1000\nshot menu.png\nkey Esc\n";
 // goes on). Neither half of a dump or a shot is written when the other is refused.
 TEST(Outputs, NoneReplacesWhatIsNotAFile) {
   const struct {
-    const char* target;  // what is made special
+    const char* target;  // what is made something other than a file
     bool beforeTheRun;   // refused at the start (exit 125), else the shot only
   } kTargets[] = {{"end.png", true}, {"end.txt", true}, {"menu.png", false}, {"menu.txt", false}};
-  for (const std::string& kind : SpecialKinds()) {
+  for (const std::string& kind : NonRegularKinds()) {
     for (const auto& t : kTargets) {
       Scenario s = AdapterMenu(kShotThenQuit);
-      s.special = {{t.target, kind}};
+      s.nonRegular = {{t.target, kind}};
       RunResult run = RunScenario(s);
       std::string path = run.directory + "/" + t.target;
-      if (kind == "device" && !StillSpecial(path, kind)) {
+      if (kind == "device" && !StillNonRegular(path, kind)) {
         std::printf("(no device node: this system refuses mknod)\n");
         break;
       }
       SCOPED_TRACE(kind + " at " + t.target + ": " + run.errors);
-      EXPECT_TRUE(StillSpecial(path, kind));
+      EXPECT_TRUE(StillNonRegular(path, kind));
       // The shots are named as the script names them, the dump as KOLIBRI_DUMP does.
       EXPECT_NE(run.errors.find((t.beforeTheRun ? path : t.target) + ": "), std::string::npos);
       EXPECT_NE(run.errors.find("not a regular file; nothing written"), std::string::npos);
@@ -118,8 +118,8 @@ TEST(Outputs, NoneWritesOverTheScript) {
 TEST(Outputs, TheScriptIsOnlyARegularFileOfBoundedSize) {
   char pattern[] = "/tmp/kolibri-script-XXXXXX";
   std::string dir = mkdtemp(pattern);
-  ASSERT_TRUE(MakeSpecial(dir + "/fifo", "fifo"));
-  ASSERT_TRUE(MakeSpecial(dir + "/folder", "directory"));
+  ASSERT_TRUE(MakeNonRegular(dir + "/fifo", "fifo"));
+  ASSERT_TRUE(MakeNonRegular(dir + "/folder", "directory"));
   std::string big(size_t{4} << 20, '#');
   big += "\n";
   std::ofstream(dir + "/big.txt") << big;

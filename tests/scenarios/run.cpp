@@ -3,7 +3,7 @@
 #include "base/dac.h"
 #include "graphics/font8x16.h"
 #include "tests/support/command.h"
-#include "tests/support/special.h"
+#include "tests/support/nonregular.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -94,9 +94,9 @@ RunResult RunScenario(const Scenario& scenario) {
     if (bytes.rfind("#!", 0) == 0)
       fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
   }
-  for (const auto& [name, what] : scenario.special) {
+  for (const auto& [name, what] : scenario.nonRegular) {
     fs::path path = fs::path(run.directory) / name;
-    MakeSpecial(path.string(), what);
+    MakeNonRegular(path.string(), what);
   }
   std::string scriptPath = run.directory + "/script.txt";
   std::ofstream(scriptPath) << scenario.script;

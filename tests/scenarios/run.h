@@ -31,9 +31,9 @@ struct Scenario {
   std::map<std::string, std::string> env;    // extra KOLIBRI_... settings
   std::vector<std::string> remove;           // data files to delete from the copy
   std::map<std::string, std::string> files;  // files to write into the copy
-  // Names to make into something that is not a file, a kind of tests/support/special.h
+  // Names to make into something that is not a file, a kind of tests/support/nonregular.h
   // ("directory", "fifo", "loop", "device", ...).
-  std::map<std::string, std::string> special;
+  std::map<std::string, std::string> nonRegular;
   double timeLimit = 120;
   // Called with the program's process id while it runs, before the run is waited for.
   std::function<void(int pid)> whileRunning;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/support/command.h"
-#include "tests/support/special.h"
+#include "tests/support/nonregular.h"
 
 namespace fs = std::filesystem;
 
@@ -207,7 +207,7 @@ void OutputsRefuse(const std::vector<std::string>& kinds) {
       fs::remove_all(dir / "target");
       fs::create_directories(dir / "target");
       std::string out = dir / ("target/" + OutputName(command));
-      ASSERT_TRUE(MakeSpecial(out, kind)) << kind;
+      ASSERT_TRUE(MakeNonRegular(out, kind)) << kind;
       std::string words = WithOutput(command, out);
       CommandResult r = Kmtool(words);
       SCOPED_TRACE(words + " (" + kind + "): " + r.output);
@@ -215,7 +215,7 @@ void OutputsRefuse(const std::vector<std::string>& kinds) {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(Lines(r.output) - (command.rfind("store-key", 0) == 0), 1);
       EXPECT_NE(r.output.find("kmtool: " + out + ": "), std::string::npos);
-      EXPECT_TRUE(StillSpecial(out, kind));
+      EXPECT_TRUE(StillNonRegular(out, kind));
       EXPECT_FALSE(fs::exists(fs::symlink_status(out + ".part")));
     }
   }
@@ -223,7 +223,7 @@ void OutputsRefuse(const std::vector<std::string>& kinds) {
 
 TEST(KmtoolErrors, OutputsNeverReplaceWhatIsNotAFile) {
   std::vector<std::string> kinds;
-  for (const std::string& kind : SpecialKinds()) {
+  for (const std::string& kind : NonRegularKinds()) {
     if (kind != "device") kinds.push_back(kind);
   }
   OutputsRefuse(kinds);
@@ -232,7 +232,7 @@ TEST(KmtoolErrors, OutputsNeverReplaceWhatIsNotAFile) {
 // A device node of the test's own, which root could otherwise delete by writing over it.
 TEST(KmtoolErrors, OutputsNeverReplaceADeviceNode) {
   Scratch dir("node");
-  if (!MakeSpecial(dir / "probe", "device")) GTEST_SKIP() << "this system makes no device nodes";
+  if (!MakeNonRegular(dir / "probe", "device")) GTEST_SKIP() << "this system makes no device nodes";
   OutputsRefuse({"device"});
 }
 

@@ -1,4 +1,4 @@
-#include "tests/support/special.h"
+#include "tests/support/nonregular.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,11 +18,11 @@ const dev_t kNullDevice = makedev(1, 3);
 
 }  // namespace
 
-std::vector<std::string> SpecialKinds() {
+std::vector<std::string> NonRegularKinds() {
   return {"fifo", "directory", "device link", "device", "socket", "loop"};
 }
 
-bool MakeSpecial(const std::string& path, const std::string& kind) {
+bool MakeNonRegular(const std::string& path, const std::string& kind) {
   std::error_code ec;
   fs::remove_all(path, ec);
   if (kind == "fifo") return mkfifo(path.c_str(), 0644) == 0;
@@ -52,7 +52,7 @@ bool MakeSpecial(const std::string& path, const std::string& kind) {
   return false;
 }
 
-bool StillSpecial(const std::string& path, const std::string& kind) {
+bool StillNonRegular(const std::string& path, const std::string& kind) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return false;
   if (kind == "fifo") return S_ISFIFO(st.st_mode);
