@@ -1,7 +1,10 @@
 // The machine's clock on the wall clock, as the window host and the page keep it.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 // Microseconds on the host's clock, from an arbitrary origin. It goes on while the computer is
 // suspended (natively the boot-time clock, in the browser the page's), so the machine's time of
@@ -51,6 +54,7 @@ class Pacing {
 // The pacing on the host's clock.
 struct MachineClock {
   Pacing pacing;
+  uint64_t debt = 0;  // device time spent by the program and not yet waited out
 
   void Start() { pacing.Start(HostClockMicros()); }
   uint64_t Micros() { return pacing.Micros(HostClockMicros()); }
@@ -58,4 +62,23 @@ struct MachineClock {
   uint64_t WallUntil(uint64_t until) { return pacing.WallUntil(until, HostClockMicros()); }
   void Pause() { pacing.Pause(HostClockMicros()); }
   void Resume() { pacing.Resume(HostClockMicros()); }
+
+  // The device time of a BIOS call or port access: owed until it makes 2 ms, then waited out
+  // in sleeps of at least 1 ms, each ending no later than `next()` (when the host must look at
+  // something), with `poll()` before each.
+  template <class Poll, class Next>
+  void Spend(uint64_t micros, Poll poll, Next next) {
+    debt += micros;
+    if (debt < 2000) return;
+    uint64_t until = Micros() + debt;
+    debt = 0;
+    while (Micros() < until) {
+      poll();
+      uint64_t now = Micros();
+      if (now >= until) break;
+      uint64_t wake = std::min(until, std::max(next(), now + 1000));
+      if (wake > now) std::this_thread::sleep_for(std::chrono::microseconds(WallUntil(wake)));
+    }
+    Arrive(until);
+  }
 };

@@ -29,8 +29,7 @@ struct GuestHost final : HostOfFiles {
   uint64_t nextReceive = 0;  // when the window's packets are next looked for
   uint64_t nextLook = 0;     // when a busy program's drawing is looked at next
   uint64_t nextShow = 0;     // a refresh after the last frame handed over
-  uint64_t debt = 0;
-  bool pending = false;  // the card shows what no frame has shown yet
+  bool pending = false;      // the card shows what no frame has shown yet
   bool inputArrived = false, quit = false;
 
   uint64_t Micros() override { return clock.Micros(); }
@@ -91,18 +90,8 @@ struct GuestHost final : HostOfFiles {
   }
 
   void Spend(uint64_t micros) override {
-    debt += micros;
-    if (debt < 2000) return;
-    uint64_t until = Micros() + debt;
-    debt = 0;
-    while (Micros() < until) {
-      Poll();
-      uint64_t now = Micros();
-      if (now >= until) break;
-      uint64_t wake = std::min(until, std::max(std::min(nextLook, nextReceive), now + 1000));
-      if (wake > now) std::this_thread::sleep_for(std::chrono::microseconds(clock.WallUntil(wake)));
-    }
-    clock.Arrive(until);
+    clock.Spend(
+        micros, [this] { Poll(); }, [this] { return std::min(nextLook, nextReceive); });
   }
 
   void Tone(uint32_t hz) override {

@@ -55,17 +55,7 @@ void SdlHost::Idle(uint64_t until) {
 }
 
 void SdlHost::Spend(uint64_t micros) {
-  debt += micros;
-  if (debt < 2000) return;
-  uint64_t until = Micros() + debt;
-  debt = 0;
-  while (Micros() < until) {
-    Poll();
-    uint64_t now = Micros();
-    if (now >= until) break;
-    uint64_t look = video.havePending ? video.nextShow : video.nextLook;
-    uint64_t wake = std::min(until, std::max(look, now + 1000));
-    if (wake > now) std::this_thread::sleep_for(std::chrono::microseconds(clock.WallUntil(wake)));
-  }
-  clock.Arrive(until);
+  clock.Spend(
+      micros, [this] { Poll(); },
+      [this] { return video.havePending ? video.nextShow : video.nextLook; });
 }

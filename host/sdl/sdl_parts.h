@@ -143,7 +143,6 @@ struct SdlHost final : HostOfFiles {
   SdlAudio audio;
   SdlInput input;
   uint64_t nextPump = 0;
-  uint64_t debt = 0;
   bool inputArrived = false;  // since the program began to wait
 
   UserSettings user;  // as the window's keys last left them
