@@ -16,13 +16,6 @@
 
 namespace {
 
-void WriteFile(const std::string& name, const std::string& bytes) {
-  std::FILE* f = std::fopen(name.c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
 // A disc of three short tracks, a sheet that cannot be read, and what is not a disc at all.
 void Setup() {
   EnterScratchDirectory();

@@ -11,13 +11,6 @@
 
 namespace {
 
-void WriteFile(const char* name, const std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(name, "wb");
-  if (!f) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
 // A 44-byte WAV header for `frames` stereo 16-bit frames at `rate`, then the samples.
 std::vector<uint8_t> Wav(uint32_t frames, uint32_t rate) {
   std::vector<uint8_t> w = {'R', 'I', 'F', 'F', 0,  0, 0,   0,   'W', 'A', 'V', 'E', 'f', 'm', 't',

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 inline void EnterScratchDirectory() {
   static std::string directory;
@@ -20,4 +23,15 @@ inline void EnterScratchDirectory() {
     std::error_code ec;
     std::filesystem::remove_all(directory, ec);
   });
+}
+
+// Writes `bytes` as the file `name`, or ends the run.
+inline void WriteFile(const std::string& name, std::string_view bytes) {
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  if (!f) std::abort();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+inline void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  WriteFile(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
